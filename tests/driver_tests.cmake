@@ -1,1 +1,16 @@
-# (no targets yet)
+sundisk_add_test(driver_geometry_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_geometry_test.cpp)
+sundisk_add_test(driver_cli_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_cli_test.cpp)
+sundisk_add_test(driver_binary_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_binary_test.cpp)
+target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>")
+add_dependencies(driver_binary_test sundisk)
+if(TARGET sundisk_tables)
+  add_dependencies(driver_cli_test sundisk_tables)
+  add_dependencies(driver_binary_test sundisk_tables)
+endif()
+
+if(SUNDISK_INSTALL_TEST)
+  add_test(NAME install_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_SOURCE_DIR}
+            ${CMAKE_BINARY_DIR}/install-test)
+  set_tests_properties(install_test PROPERTIES TIMEOUT 900)
+endif()

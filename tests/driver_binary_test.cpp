@@ -1,0 +1,121 @@
+// The real sundisk binary: output streams and exit statuses.
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ephemeris/reader.h"
+
+namespace {
+
+constexpr const char *reference = "1999.12.31_17:21:13.2386_UT";
+constexpr const char *reference_report =
+    "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n"
+    "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n"
+    "0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607\n"
+    "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n"
+    "0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603\n";
+
+std::string quoted(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct ran {
+  int status;
+  std::string out, err;
+};
+
+ran sundisk(const std::vector<std::string> &args) {
+  const std::string err_file = ::testing::TempDir() + "sundisk_binary_test.err";
+  std::string command = quoted(SUNDISK_BINARY);
+  for (const auto &a : args) command += " " + quoted(a);
+  command += " 2>" + quoted(err_file);
+  ran r;
+  std::FILE *pipe = popen(command.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  const int w = pclose(pipe);
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  std::ifstream e(err_file);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+bool readable(const std::string &path) {
+  std::ifstream f(path);
+  return f.good();
+}
+
+// The seven numbers of the row that follows heading number `which` (0, 1).
+std::vector<double> row(const std::string &report, int which) {
+  std::istringstream in(report);
+  std::string line;
+  for (int i = 0; i < 3 + 2 * which; ++i) std::getline(in, line);
+  std::vector<double> v(7);
+  EXPECT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6]),
+            7)
+      << line;
+  return v;
+}
+
+TEST(binary_test, reference_instant_prints_the_five_lines) {
+  if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
+  const ran r = sundisk({reference});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, reference_report);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(binary_test, other_byte_order_gives_the_same_report) {
+  const std::string swapped = std::string(SUNDISK_TABLE_DIR) + "/de405_swapped.405";
+  if (!readable(swapped)) GTEST_SKIP() << swapped << " not built";
+  const ran r = sundisk({reference, "-f", swapped});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, reference_report);
+}
+
+TEST(binary_test, de200_agrees_with_de405) {
+  const std::string de200 = std::string(SUNDISK_TABLE_DIR) + "/de200.200";
+  if (!readable(de200) || !readable(pleph_default_table())) GTEST_SKIP() << "tables not built";
+  for (const char *when : {reference, "1965.03.07_12:00_UT", "2024.04.08_18:00_UT"}) {
+    SCOPED_TRACE(when);
+    const ran a = sundisk({when});
+    const ran b = sundisk({when, "-f", de200});
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    // Distance, L0, B0, VR, VN, VW, Carrington number: DE200 and DE405
+    // differ by their frames (some 0.01") and their orbits.
+    const double tol[7] = {2e-7, 2e-4, 2e-4, 0.05, 0.05, 0.05, 1e-6};
+    for (int which = 0; which < 2; ++which) {
+      const auto x = row(a.out, which), y = row(b.out, which);
+      for (int k = 0; k < 7; ++k) EXPECT_NEAR(x[k], y[k], tol[k]) << "row " << which << " col " << k;
+    }
+  }
+}
+
+TEST(binary_test, exit_statuses_tell_failures_apart) {
+  const ran usage = sundisk({"not-a-date"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_EQ(usage.err, std::string("Usage: ") + SUNDISK_BINARY +
+                           " DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n");
+
+  const ran missing = sundisk({reference, "-f", "/nonexistent.405"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out.find('\n'), missing.out.size() - 1) << "header line only";
+  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent.405\" for read\n");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+/* A C program built against an installed sundisk: calls every public
+ * function through the umbrella header and checks what it gets. */
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <sundisk/sundisk.h>
+
+static int failures;
+
+static void check(int ok, const char *what) {
+  if (!ok) {
+    fprintf(stderr, "install probe: %s\n", what);
+    ++failures;
+  }
+}
+
+int main(void) {
+  char zone[8] = "ut";
+  char text[64];
+  double t = sscan_time("1999.12.31_17:21:13.2386_UT");
+  check(fabs(t - 725736105.2386) < 1e-6, "sscan_time of the reference instant");
+  sprint_time(text, zone, 0, t);
+  check(strcmp(text, "1999.12.31_17:21:13_UT") == 0, "sprint_time in whole seconds");
+  check(strcmp(zone, "UT") == 0, "sprint_time upper-cases the zone");
+  check(zone_adjustment("+0530") == 19800.0, "zone_adjustment of +0530");
+  strcpy(zone, "UTC");
+  check(utc_adjustment(zone, 1009843234.0) == -34.0, "utc_adjustment after the 2009 step");
+  check(tai_adjustment(zone, 1009843200.5) == -34.0, "tai_adjustment after the 2009 step");
+
+  double pos[3], vel[3];
+  gc_observer_ephem(pos, vel, t, 0.0, 0.0, 0.0);
+  check(fabs(pos[0] - 6378137.0) < 1e-6 && fabs(pos[1]) < 1e-6 && fabs(vel[1] - 465.1011) < 1e-3,
+        "gc_observer_ephem at the zero-meridian instant");
+
+  const double jd = 2451545.0;
+  double a[6], b[6], c[6], d[6], e[6];
+  pleph(3, 11, a, jd);
+  pleph_ext(3, 11, 0, b, pleph_default_table(), jd);
+  check(pleph_status(3, 11, c, jd) == 0, "pleph_status finds the installed default table");
+  check(pleph_ext_status(3, 11, 1, d, pleph_default_table(), jd) == 0, "pleph_ext_status in km");
+  hc_earth_ephem(e, "", jd);
+  double r = sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  check(r > 0.98 && r < 0.99, "Earth-Sun distance at J2000");
+  for (int k = 0; k < 6; ++k) {
+    check(a[k] == b[k] && a[k] == c[k], "pleph, pleph_ext and pleph_status agree");
+    check(fabs(e[k] - a[k] * (k < 3 ? 149597870691.0 : 1731456.836701389)) <= 1e-9 * fabs(e[k]),
+          "hc_earth_ephem scales to metres");
+  }
+  check(fabs(d[0] / a[0] - 149597870.691) < 1e-3, "km flag scales by the table's au");
+  check(pleph_ext_status(3, 11, 0, d, "/nonexistent.405", jd) == 1 && d[0] == 0.0,
+        "a missing table is a failure with zeros");
+  if (failures == 0) printf("install probe: all public functions work\n");
+  return failures != 0;
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs sundisk into a fresh prefix, then builds and runs a C program
+# against it with pkg-config, and runs the installed binary.
+# Usage: install_test.sh SOURCE_DIR WORK_DIR
+set -eu
+src=$1
+work=$2
+prefix=$work/prefix
+rm -rf "$prefix"
+if [ ! -f "$work/build/CMakeCache.txt" ]; then
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DSUNDISK_TESTS=OFF -DSUNDISK_BENCH=OFF
+fi
+cmake --build "$work/build"
+cmake --install "$work/build"
+
+export PKG_CONFIG_PATH=$(find "$prefix" -type d -name pkgconfig | paste -sd:)
+gcc -std=c99 -Wall -Wextra -Werror "$src/tests/install_probe.c" \
+  $(pkg-config --cflags --libs sundisk) -o "$work/install_probe"
+"$work/install_probe"
+
+expected='Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT
+EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot
+0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607
+OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot
+0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603'
+got=$("$prefix/bin/sundisk" 1999.12.31_17:21:13.2386_UT)
+if [ "$got" != "$expected" ]; then
+  echo "installed sundisk printed:"
+  echo "$got"
+  exit 1
+fi
+echo "installed sundisk prints the reference report"
