@@ -4,6 +4,12 @@
  * seconds on the TAI scale since 1977.01.01_00:00:00 TAI (Julian date
  * 2443144.5).  None of these functions is reentrant: they share one
  * broken-down record inside the library.
+ *
+ * Calendar: Julian before 1582.10.15, Gregorian from then on; years are
+ * numbered astronomically (year 0 precedes year 1) and run from -999999 to
+ * 999999.  Civil zones follow UTC with the leap seconds of 1960.01.01 to
+ * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
+ * uniform scales.
  */
 #ifndef SUNDISK_TIME_UTIL_H
 #define SUNDISK_TIME_UTIL_H
@@ -14,18 +20,125 @@ extern "C" {
 
 /* ---- Parsing ---------------------------------------------------------- */
 
-/* TODO(time): document notations and the sentinel. */
+/* sscan_time: read a date-time text into an epoch time.
+ *
+ * Given:
+ *   text   NUL-terminated, at most 255 characters, any case; not changed.
+ *          Notations (the zone is optional in each):
+ *            compact   Y.M.D with D a decimal day, no '_'  '2010.01.01.5'
+ *                      (zone UTC)
+ *            field     Y.M.D_h:m[:s][_ZONE]  "1999.12.31_17:21:13.2386_UT"
+ *                      Y.M.D.F[_ZONE], F the digits of the day's fraction
+ *                      (zone UTC when none is given)
+ *            JD        JD_J[_ZONE]           'JD_2451545.0'   (zone TDT)
+ *            MJD       MJD_J[_ZONE]          'MJD_51544.5_UT' (zone TDT)
+ *          M may be a number, a month name (first three letters count) or
+ *          a Roman numeral I..XII; a field-notation year of exactly two
+ *          characters is 1910..2009; ZONE is at most 7 characters.
+ *
+ * Returned (function value):
+ *          the epoch time, seconds.  A text that cannot be read gives the
+ *          sentinel -211087684800 (Julian date 0 on the TAI scale).  An
+ *          unreadable field of the field notation gives the instant
+ *          -4712.01.01_12:00:00 on the named zone's clock, which is the
+ *          sentinel for zones of offset 0.  Every failure dates from year
+ *          -4712.
+ *
+ * Notes:
+ *   1) Fields are not limited to their ranges: a month outside 1..12 moves
+ *      the year, and days, hours, minutes and seconds add up.
+ *   2) Seconds of 60 or more name the inserted second before a leap step.
+ *   3) Texts over 255 characters, zones over 7 characters, readings that
+ *      are not finite and readings outside the years -999999 .. 999999 are
+ *      failures (the sentinel).
+ *   4) Names no rule knows are civil zones of offset 0 (UTC).
+ */
 double sscan_time(const char *text);
 
 /* ---- Formatting ------------------------------------------------------- */
 
-/* TODO(time): document precisions and the longest text written. */
+/* sprint_time: write an epoch time as a date-time text on a zone's clock.
+ *
+ * Given:
+ *   zone       writable NUL-terminated zone or scale name; upper-cased in
+ *              place, and printed so.
+ *   precision  > 0: seconds with that many decimals, zero-filled to
+ *              precision + 3 characters ('05.250' for 3);
+ *              0: whole seconds, rounded half to even, no carry (59.5 s
+ *              prints as 60);
+ *              < 0: no seconds, rounded to the nearest minute.
+ *   t          epoch time, seconds.
+ *
+ * Returned:
+ *   out        'YYYY.MM.DD_hh:mm:ss.sss_ZONE' (no ':ss' when precision < 0),
+ *              NUL-terminated; the year has at least four places, a minus
+ *              sign included.  Inside an inserted second the seconds read
+ *              60 up to 61.  The longest text is 24 + precision + the
+ *              zone's length characters and the NUL: 41 bytes for
+ *              precision 9 and a 7-character zone.
+ *
+ * Notes:
+ *   1) An epoch time whose date on that clock lies outside the years
+ *      -999999 .. 999999, or is not finite, is written as
+ *      -4712.01.01_12:00:00, so that callers reject it as they reject the
+ *      sentinel.
+ *   2) Every text written reads back with sscan_time.
+ */
 void sprint_time(char *out, char *zone, int precision, double t);
 
 /* ---- Zones and time scales -------------------------------------------- */
 
+/* zone_adjustment: offset of a civil zone from UTC.
+ *
+ * Given:
+ *   zone   NUL-terminated name, compared as passed (upper-case it first).
+ *
+ * Returned (function value):
+ *          seconds to add to a UTC reading to get the zone's, east positive:
+ *          numeric names as hhmm ('+0530' 19800, '5' 300, at most five
+ *          characters read, sign included); one letter as the military
+ *          zones (A..I +1..+9 h, J +9 h, K..M +10..+12 h, N..Y -1..-12 h,
+ *          Z 0); the names PST, YDT, MST, PDT, CST, MDT, EST, CDT, AST,
+ *          EDT, ADT, GMT, WET, CET, BST, EET, SST, WST, JST, JDT, NZST,
+ *          HST, BDT, YST, HDT, NZDT; 0 for every other name.
+ */
 double zone_adjustment(const char *zone);
+
+/* utc_adjustment: from an epoch time to the clock of a zone or scale.
+ *
+ * Given:
+ *   zone   writable NUL-terminated name; upper-cased in place.
+ *   t      epoch time, seconds.
+ *
+ * Returned (function value):
+ *          seconds to add to t to get the clock seconds of that zone or
+ *          scale (every day 86400 s): 0 for TAI, 32.184 for TDT and TT,
+ *          -19 for GPS, otherwise the zone's offset less the leap steps
+ *          reached at t.
+ *
+ * Notes:
+ *   1) Inside an inserted second the clock repeats the second before it;
+ *      the library's record then marks the leap second, which sprint_time
+ *      shows as 60.
+ */
 double utc_adjustment(char *zone, double t);
+
+/* tai_adjustment: from the clock of a zone or scale back to an epoch time.
+ *
+ * Given:
+ *   zone           writable NUL-terminated name; upper-cased in place.
+ *   clock_seconds  seconds since 1977.01.01_00:00:00 on that clock.
+ *
+ * Returned (function value):
+ *          seconds to subtract from clock_seconds to get the epoch time:
+ *          0 for TAI, 32.184 for TDT and TT, -19 for GPS, otherwise the
+ *          zone's offset less the leap steps the UTC reading has reached.
+ *
+ * Notes:
+ *   1) A civil reading marked as inside a leap second (by the last
+ *      sscan_time with seconds of 60 or more, or utc_adjustment) counts
+ *      one step fewer, so it names the inserted second.
+ */
 double tai_adjustment(char *zone, double clock_seconds);
 
 #ifdef __cplusplus
