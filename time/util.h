@@ -73,16 +73,16 @@ double sscan_time(const char *text);
  *   out        'YYYY.MM.DD_hh:mm:ss.sss_ZONE' (no ':ss' when precision < 0),
  *              NUL-terminated; the year has at least four places, a minus
  *              sign included.  Inside an inserted second the seconds read
- *              60 up to 61.  The longest text is 24 + precision + the
- *              zone's length characters and the NUL: 41 bytes for
- *              precision 9 and a 7-character zone.
+ *              60 up to 61.  The longest text, NUL included, is
+ *              25 + precision + the zone's length bytes for precision > 0,
+ *              24 + the zone's length for 0 and 21 + it below 0: 41 bytes
+ *              for precision 9 and a 7-character zone.
  *
  * Notes:
  *   1) An epoch time whose date on that clock lies outside the years
  *      -999999 .. 999999, or is not finite, is written as
  *      -4712.01.01_12:00:00, so that callers reject it as they reject the
  *      sentinel.
- *   2) Every text written reads back with sscan_time.
  */
 void sprint_time(char *out, char *zone, int precision, double t);
 

@@ -1,0 +1,183 @@
+// Calendar conversion: clock seconds to a Julian or Gregorian date and back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "time/util.h"
+#include "time/util_internal.h"
+
+namespace {
+
+using sundisk::time_detail::dattim;
+using sundisk::time_detail::date_from_epoch_time;
+
+struct fields {
+  long long year;
+  int month, day, hour, minute;
+  double second;
+};
+
+fields record_fields() {
+  const auto &r = dattim();
+  return {r.year, r.month, r.day, r.hour, r.minute, r.second};
+}
+
+void expect_fields(const fields &want, const fields &got) {
+  EXPECT_EQ(want.year, got.year);
+  EXPECT_EQ(want.month, got.month);
+  EXPECT_EQ(want.day, got.day);
+  EXPECT_EQ(want.hour, got.hour);
+  EXPECT_EQ(want.minute, got.minute);
+  EXPECT_EQ(want.second, got.second);
+}
+
+// The conversion as a step-by-step count through blocks of years, one step
+// per century: slow for far dates, but plainly right.
+fields stepped(double x) {
+  auto gregorian_leap = [](long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  long long year;
+  if (x >= -12440217600.0) {
+    x += 11897020800.0;
+    year = 1600;
+    if (x < 0) {
+      while (x < -126230400.0) x += 126230400.0, year -= 4;
+      while (x < 0) --year, x += year % 4 == 0 ? 31622400.0 : 31536000.0;
+    } else {
+      double century = 3155760000.0;
+      while (x >= century) {
+        x -= century;
+        year += 100;
+        century = year % 400 == 0 ? 3155760000.0 : 3155673600.0;
+      }
+      double block = (year % 100 == 0 && year % 400 != 0) ? 126144000.0 : 126230400.0;
+      while (x >= block) x -= block, year += 4, block = 126230400.0;
+      double length = gregorian_leap(year) ? 31622400.0 : 31536000.0;
+      while (x >= length) x -= length, year += 1, length = 31536000.0;
+    }
+  } else {
+    x += 12369456000.0;
+    year = 1585;
+    while (x < -12623040000.0) x += 12623040000.0, year -= 400;
+    while (x < -3155760000.0) x += 3155760000.0, year -= 100;
+    while (x < -126230400.0) x += 126230400.0, year -= 4;
+    for (double length = 31622400.0; x < 0; length = 31536000.0) --year, x += length;
+  }
+  int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year <= 1600 ? year % 4 == 0 : gregorian_leap(year)) lengths[2] = 29;
+  double d = std::trunc(x / 86400.0);
+  int month = 1;
+  while (month < 12 && d >= lengths[month]) d -= lengths[month], x -= lengths[month] * 86400.0, ++month;
+  fields f{year, month, 0, 0, 0, 0.0};
+  f.day = static_cast<int>(x / 86400.0) + 1;
+  x -= (f.day - 1) * 86400.0;
+  f.hour = static_cast<int>(x / 3600.0);
+  x -= f.hour * 3600.0;
+  f.minute = static_cast<int>(x / 60.0);
+  f.second = x - f.minute * 60.0;
+  return f;
+}
+
+struct date_case {
+  double clock_s;
+  fields expected;
+  const char *note;
+};
+
+const date_case date_cases[] = {
+    {0.0, {1977, 1, 1, 0, 0, 0.0}, "the epoch"},
+    {-12440217600.0, {1582, 10, 15, 0, 0, 0.0}, "first day of the Gregorian calendar"},
+    {-12440217601.0, {1582, 10, 4, 23, 59, 59.0}, "last second of the Julian calendar"},
+    {-211087684800.0, {-4712, 1, 1, 12, 0, 0.0}, "Julian date 0"},
+    {-15020380800.0, {1500, 12, 31, 0, 0, 0.0}, "Julian 1500 is a leap year"},
+    {-15020294400.0, {1501, 1, 1, 0, 0, 0.0}, "day after Julian 1500.12.31"},
+    {-15046819200.0, {1500, 2, 29, 0, 0, 0.0}, "Julian 1500.02.29 exists"},
+    {-8736163200.0, {1700, 3, 1, 0, 0, 0.0}, "day after 1700.02.28"},
+    {730857600.0, {2000, 2, 29, 0, 0, 0.0}, "2000.02.29 exists"},
+    {-11897020800.0, {1600, 1, 1, 0, 0, 0.0}, "start of the 400-year cycles"},
+    {-11897020800.0 - 1.0, {1599, 12, 31, 23, 59, 59.0}, "last second before 1600"},
+    {-11865398400.0 - 86400.0, {1600, 12, 31, 0, 0, 0.0}, "1600 has 366 days"},
+    {-12370320000.0, {1585, 1, 1, 0, 0, 0.0}, "Gregorian 1585.01.01"},
+    {-62356867200.0, {0, 12, 30, 0, 0, 0.0}, "year 0 of the Julian calendar"},
+    {sundisk::time_detail::earliest_clock_s, {-999999, 1, 1, 0, 0, 0.0}, "earliest date"},
+    {sundisk::time_detail::end_clock_s - 1.0, {999999, 12, 31, 23, 59, 59.0}, "latest date"},
+};
+
+TEST(time_calendar_test, known_dates) {
+  for (const auto &c : date_cases) {
+    SCOPED_TRACE(c.note);
+    date_from_epoch_time(c.clock_s);
+    expect_fields(c.expected, record_fields());
+  }
+  date_from_epoch_time(725736073.2386);
+  EXPECT_NEAR(13.2386, dattim().second, 1e-6);
+}
+
+TEST(time_calendar_test, agrees_with_step_by_step_count) {
+  // Block boundaries in both calendars, then random instants out to the
+  // ends of the range.
+  std::vector<double> xs;
+  for (double base : {-12440217600.0, -11897020800.0, -12369456000.0, -8736163200.0, 0.0,
+                      -211087684800.0, -62356867200.0, 730857600.0, 4102444800.0})
+    for (double dx : {-86400.0 * 366, -86401.0, -1.0, -0.25, 0.0, 0.5, 86399.0, 86400.0 * 1461})
+      xs.push_back(base + dx);
+  std::mt19937_64 rng(20261222);
+  std::uniform_real_distribution<double> near(-3e11, 3e11);
+  std::uniform_real_distribution<double> far(sundisk::time_detail::earliest_clock_s,
+                                             sundisk::time_detail::end_clock_s);
+  for (int i = 0; i < 300; ++i) xs.push_back(std::floor(near(rng)) + (i % 8) / 8.0);
+  for (int i = 0; i < 100; ++i) xs.push_back(std::floor(far(rng)));
+  for (double x : xs) {
+    SCOPED_TRACE(x);
+    date_from_epoch_time(x);
+    expect_fields(stepped(x), record_fields());
+  }
+}
+
+TEST(time_calendar_test, leaves_february_at_rest) {
+  for (double x : {730857600.0, -15046819200.0, 0.0}) {
+    date_from_epoch_time(x);
+    EXPECT_EQ(28, sundisk::time_detail::molen()[2]);
+  }
+  sscan_time("2000.02.29_00:00");
+  EXPECT_EQ(28, sundisk::time_detail::molen()[2]);
+}
+
+// Non-finite and far values used to step forever or for millions of
+// centuries; they date as the sentinel does.
+TEST(time_calendar_test, dates_unusable_values_as_the_sentinel) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {inf, -inf, std::nan(""), 1e300, -1e300, sundisk::time_detail::end_clock_s,
+                   sundisk::time_detail::earliest_clock_s - 1.0}) {
+    SCOPED_TRACE(x);
+    date_from_epoch_time(x);
+    expect_fields({-4712, 1, 1, 12, 0, 0.0}, record_fields());
+  }
+}
+
+// Every day from 1400 to 2200 and a stride through the whole range: the
+// date converts back to the same clock seconds when read on the TAI clock.
+TEST(time_calendar_test, reading_inverts_conversion) {
+  char text[96];
+  auto check = [&](double x) {
+    date_from_epoch_time(x);
+    const auto &r = dattim();
+    std::snprintf(text, sizeof text, "%d.%d.%d_%d:%d:%.17g_TAI", r.year, r.month, r.day, r.hour,
+                  r.minute, r.second);
+    const double back = sscan_time(text);
+    if (back != x) ADD_FAILURE() << text << " reads " << back << ", not " << x;
+    return back == x;
+  };
+  const double start = -18200000000.0;  // 1400
+  for (double x = start + 4321.0; x < 7000000000.0; x += 86400.0)
+    if (!check(x)) break;
+  for (double x = sundisk::time_detail::earliest_clock_s; x < sundisk::time_detail::end_clock_s;
+       x += 86400.0 * 36524.0 * 3.0 + 3601.0)
+    if (!check(x)) break;
+}
+
+}  // namespace

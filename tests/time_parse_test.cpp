@@ -1,0 +1,298 @@
+// Reading date-time texts: notations, zones, fields that add up, failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "time/util.h"
+#include "time/util_internal.h"
+
+namespace {
+
+using sundisk::time_detail::dattim;
+constexpr double sentinel = -211087684800.0;
+
+struct read_case {
+  const char *text;
+  double expected;
+  double tolerance;
+  const char *note;
+};
+
+void run(const read_case *cases, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const read_case &c = cases[i];
+    SCOPED_TRACE(std::string(c.text) + ": " + c.note);
+    EXPECT_NEAR(c.expected, sscan_time(c.text), c.tolerance);
+  }
+}
+
+template <std::size_t N>
+void run(const read_case (&cases)[N]) {
+  run(cases, N);
+}
+
+TEST(time_parse_test, field_notation) {
+  const read_case cases[] = {
+      {"1999.12.31_17:21:13.2386_UT", 725736105.2386, 1e-6, "reference instant, 32 leap seconds"},
+      {"2010.01.01_12:00", 1041422434, 0, "zone UTC by default"},
+      {"10.1.1_0:0:0_UT", -2114380800, 0, "two digits above 9: 1910, no leap seconds"},
+      {"05.1.1_0:0", 883612832, 0, "two digits up to 9: 2005"},
+      {"99.12.31_00:00", 725673632, 0, "1999"},
+      {"2010.JAN.01_00:00", 1041379234, 0, "month name"},
+      {"2010.january.01_00:00", 1041379234, 0, "only three letters count, any case"},
+      {"2010.I.01_00:00", 1041379234, 0, "Roman numeral"},
+      {"2010.FEBRUARY.28_00:00", 1046390434, 0, "February by name"},
+      {"2010.ii.28_00:00", 1046390434, 0, "numeral in lower case"},
+      {"2010.01.01__12:00", 1041422434, 0, "a run of separators is one"},
+      {"_2010.01.01_12:00", 1041422434, 0, "leading separator ignored"},
+      {"2010..01.01_12:00", 1041422434, 0, "a run of points is one"},
+      {"2010.01.01_12:00:00_UT_EXTRA", 1041422434, 0, "fields after the zone ignored"},
+      {"2010X.01Y.01Z_12H:00M:00S_UT", 1041422434, 0, "characters after a number ignored"},
+      {" 2010. 1. 1_ 12: 0: 0", 1041422434, 0, "white space before numbers"},
+      {"1582.10.10_00:00", -12439785600, 0, "Julian date, Gregorian 1582.10.20"},
+      {"1582.10.04_00:00_TAI", -12440304000, 0, "the day before the reform"},
+      {"1582.10.15_00:00_TAI", -12440217600, 0, "first Gregorian day"},
+  };
+  run(cases);
+  // The day before the reform is one day before its first day.
+  EXPECT_EQ(86400.0, sscan_time("1582.10.15_12:00_TAI") - sscan_time("1582.10.04_12:00_TAI"));
+}
+
+TEST(time_parse_test, fields_add_up) {
+  const read_case cases[] = {
+      {"2010.13.01_00:00", sscan_time("2011.01.01_00:00"), 0, "month 13"},
+      {"2010.0.01_00:00", sscan_time("2009.12.01_00:00"), 0, "month 0"},
+      {"2010.-13.01_00:00", sscan_time("2008.11.01_00:00"), 0, "month -13"},
+      {"2010.02.29_00:00", sscan_time("2010.03.01_00:00"), 0, "no leap day"},
+      {"2010.03.00_00:00", sscan_time("2010.02.28_00:00"), 0, "day 0"},
+      {"2010.01.01_25:00", sscan_time("2010.01.02_01:00"), 0, "hour 25"},
+      {"2010.01.01_00:-1", sscan_time("2009.12.31_23:59"), 0, "negative minute"},
+      {"2010.01.01_00:00:3600_TAI", sscan_time("2010.01.01_01:00_TAI"), 0, "3600 seconds"},
+      {"2010.01.01_00:00:3600", sscan_time("2010.01.01_01:00") - 1, 0,
+       "60 seconds or more mark an inserted second on any date"},
+      {"2010.01.01_00:00:-0.5_TAI", sscan_time("2009.12.31_23:59:59.5_TAI"), 0, "negative seconds"},
+  };
+  run(cases);
+}
+
+TEST(time_parse_test, day_fraction) {
+  const read_case cases[] = {
+      {"2010.01.01", 1041379234, 0, "compact"},
+      {"2010.01.01.5", 1041422434, 0, "compact, decimal day"},
+      {"99.12.31", sscan_time("0099.12.31_00:00"), 0, "compact years have no two-digit rule"},
+      {" 2010. 1. 1.5", 1041422434, 0, "compact, white space before numbers"},
+      {"2010.01.01.05", 1041383554, 0, "field digits as written: 0.05 day"},
+      {"2010.01.01.05_UT", 1041383554, 0, "with a zone"},
+      {"2010.01.01.75_UT", sscan_time("2010.01.01_18:00"), 0, "18:00"},
+      {"2010.01.01.+5_UT", 1041422434, 0, "sign passed over"},
+      {"2010.01.01.-5_UT", 1041379234, 0, "negative fraction is 0"},
+      {"2010.01.01.5X_UT", 1041422434, 0, "characters after the digits ignored"},
+      {"2010.01.-3.5_TAI", sscan_time("2009.12.27_12:00_TAI"), 0, "day -3.5, not -2.5"},
+      {"2010.1.1.5_12:00_UT", 1041421714, 0, "second field is the zone: 12 minutes east"},
+      {"2010.01.01.5_PST", 1041451234, 0, "named zone"},
+      {"2010.01.01. 5_12:00_UT", 1041421714, 0, "white space before the digits"},
+  };
+  run(cases);
+  sscan_time("2010.01.01.75_UT");
+  EXPECT_EQ(18, dattim().hour);
+}
+
+TEST(time_parse_test, julian_days) {
+  const read_case cases[] = {
+      {"JD_2451545.0", 725803167.816, 1e-6, "TDT by default"},
+      {"JD_2451545.0_TAI", 725803200, 0, "TAI"},
+      {"jd_2451545.0_tai", 725803200, 0, "any case"},
+      {"JD_2451545.0_UTC", 725803232, 0, "UTC, 32 leap seconds"},
+      {"MJD_51544.5_UT", 725803232, 0, "modified"},
+      {"JD_2451545X_TAI", 725803200, 0, "characters after the number ignored"},
+      {"JD_0x1.2b4b44p+21_TAI", (0x1.2b4b44p+21 - 2443144.5) * 86400, 1e-3, "hexadecimal"},
+  };
+  run(cases);
+  sscan_time("MJD_51544.5_UT");
+  EXPECT_EQ(2451545.0, dattim().julian_day);
+  EXPECT_STREQ("UT", dattim().zone);
+}
+
+TEST(time_parse_test, zones) {
+  const read_case cases[] = {
+      {"2010.01.01_12:00_GPS", 1041422419, 0, "GPS"},
+      {"2010.01.01_12:00_TT", 1041422367.816, 1e-6, "TT"},
+      {"2010.01.01_12:00_TDT", 1041422367.816, 1e-6, "TDT"},
+      {"2010.01.01_12:00_TAI", 1041422400, 0, "TAI"},
+      {"2010.01.01_12:00_+0530", 1041402634, 0, "numeric east"},
+      {"2010.01.01_12:00_-0530", 1041442234, 0, "numeric west"},
+      {"2010.01.01_12:00_Z", 1041422434, 0, "military Z"},
+      {"2010.01.01_12:00_J", 1041390034, 0, "military J"},
+      {"2010.01.01_12:00_pst", 1041451234, 0, "named, lower case"},
+      {"2010.01.01_12:00_NOWHERE", 1041422434, 0, "unknown names are UTC"},
+  };
+  run(cases);
+}
+
+TEST(time_parse_test, leap_seconds) {
+  const read_case cases[] = {
+      {"2010.XII.31_23:59:60_UTC", 1072915233, 0, "no step follows: the second that reads 59"},
+      {"2008.12.31_23:59:60.5_UTC", 1009843233.5, 0, "inside the second inserted before 2009"},
+      {"2008.12.31_23:59:59.5_UTC", 1009843232.5, 0, "the second before it"},
+      {"2009.01.01_00:00:00.5_UTC", 1009843234.5, 0, "the second after it"},
+      {"2008.12.31_15:59:60_PST", 1009843233, 0, "the same second on the Pacific clock"},
+      {"1960.01.01_00:00:00.5_UTC", -536543998.5, 0, "first step"},
+      {"1959.12.31_23:59:59.5_UTC", -536544000.5, 0, "before the first step"},
+      // Steps after 2009.
+      {"2012.06.30_23:59:60_UTC", 1120176034, 0, "2012 step"},
+      {"2012.07.01_00:00_UTC", 1120176035, 0, "after the 2012 step"},
+      {"2015.06.30_23:59:60.25_UTC", 1214784035.25, 0, "2015 step"},
+      {"2016.12.31_23:59:60_UTC", 1262304036, 0, "2017 step"},
+      {"2017.01.01_00:00_UTC", 1262304037, 0, "37 s behind TAI since"},
+      {"2026.12.22_00:00_UTC", sscan_time("2026.12.22_00:00_TAI") + 37, 0, "no later step"},
+  };
+  run(cases);
+  sscan_time("2012.06.30_23:59:60_UTC");
+  EXPECT_EQ(1, dattim().in_leap_second);
+  EXPECT_EQ(60.0, dattim().second);
+}
+
+// A later reading that names no seconds must not inherit the mark.
+TEST(time_parse_test, leap_mark_does_not_outlive_its_reading) {
+  for (const char *next : {"JD_2451545.0", "MJD_51544.5", "2010.01.01_12:00", "2010.01.01.5_UT",
+                           "2010.01.01", "garbage", "X_12:00"}) {
+    SCOPED_TRACE(next);
+    sscan_time("2008.12.31_23:59:60.5_UTC");
+    ASSERT_EQ(1, dattim().in_leap_second);
+    sscan_time(next);
+    EXPECT_EQ(0, dattim().in_leap_second);
+  }
+}
+
+TEST(time_parse_test, record_after_a_reading) {
+  sscan_time("JD_2451545.0");
+  sscan_time("1999.dec.31_17:21:13.2386_ut");
+  const auto &r = dattim();
+  EXPECT_EQ(1999, r.year);
+  EXPECT_EQ(12, r.month);
+  EXPECT_EQ(31, r.day);
+  EXPECT_EQ(17, r.hour);
+  EXPECT_EQ(21, r.minute);
+  EXPECT_DOUBLE_EQ(13.2386, r.second);
+  EXPECT_EQ(0.0, r.julian_day);
+  EXPECT_STREQ("UT", r.zone);
+  EXPECT_EQ(1, r.civil);
+  EXPECT_EQ(0, r.in_leap_second);
+
+  sscan_time("2010.-13.01_00:00_tt");
+  EXPECT_EQ(2008, r.year);
+  EXPECT_EQ(11, r.month);
+  EXPECT_STREQ("TT", r.zone);
+  EXPECT_EQ(0, r.civil);
+
+  // The compact notation keeps the last Julian day.
+  sscan_time("MJD_51544.5");
+  sscan_time("2010.01.01.5");
+  EXPECT_EQ(2451545.0, r.julian_day);
+  EXPECT_EQ(12, r.hour);
+  EXPECT_STREQ("UTC", r.zone);
+}
+
+TEST(time_parse_test, leaves_the_text_alone) {
+  char text[] = "2010.jan.01_12:00_pst";
+  sscan_time(text);
+  EXPECT_STREQ("2010.jan.01_12:00_pst", text);
+}
+
+void expect_sentinel_record(bool tai_zone) {
+  const auto &r = dattim();
+  EXPECT_EQ(-4712, r.year);
+  EXPECT_EQ(1, r.month);
+  EXPECT_EQ(1, r.day);
+  EXPECT_EQ(12, r.hour);
+  EXPECT_EQ(0, r.minute);
+  EXPECT_EQ(0.0, r.second);
+  EXPECT_EQ(0.0, r.julian_day);
+  EXPECT_EQ(0, r.in_leap_second);
+  if (tai_zone) {
+    EXPECT_STREQ("TAI", r.zone);
+    EXPECT_EQ(0, r.civil);
+  }
+}
+
+TEST(time_parse_test, unreadable_texts_give_the_sentinel) {
+  const std::string too_long = "2010.01.01_12:00:00.000" + std::string(232, '0') + "1_UT";
+  const char *texts[] = {
+      "", "garbage", "JD_X", "JD_", "MJD", "___", "2010.1", "2010.JAN.01", "...", " ",
+      // Not finite.
+      "JD_INF", "JD_NAN", "MJD_0x1p2000", "jd_-infinity_tai", "2010.01.01_12:00:INF",
+      "2010.01.01_12:00:nan_UT", "2010.01.INF", "2010.01.01_00:00:1e400",
+      // Out of range.
+      "1000000.01.01_00:00", "-1000000.12.31_23:59:59_TAI", "999999.12.31_23:59:60_TAI",
+      "999999.13.01_00:00", "99999999999.01.01_00:00", "2010.99999999999.01_00:00",
+      "2010.01.99999999999_00:00", "2010.01.01_99999999999:00", "2010.01.01_00:99999999999",
+      "2010.1.2147483647_00:00", "JD_1e20", "2010.1.1e20",
+      // Too long for the working copy or the zone.
+      too_long.c_str(), "2010.01.01_12:00_ABCDEFGH", "JD_2451545_ABCDEFGH",
+      "2010.01.01.5_12:00:00_UT",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(sentinel, sscan_time(text));
+    expect_sentinel_record(true);
+  }
+}
+
+TEST(time_parse_test, longest_texts_still_read) {
+  // 255 characters, zone of 7: the limits themselves are fine.
+  const std::string padded = "2010.01.01_12:00:00.000" + std::string(228, '0') + "_UT";
+  ASSERT_EQ(254u, padded.size());
+  EXPECT_EQ(1041422434.0, sscan_time((padded + "C").c_str()));
+  EXPECT_EQ(1041422434.0, sscan_time("2010.01.01_12:00_ABCDEFG"));
+  EXPECT_EQ(sscan_time("999999.12.31_23:59:59_TAI") + 1,
+            sundisk::time_detail::end_clock_s);
+  EXPECT_EQ(sundisk::time_detail::earliest_clock_s, sscan_time("-999999.01.01_00:00_TAI"));
+  // Far fields are counted, not stepped through.
+  EXPECT_EQ(sscan_time("2010.01.01_00:00_TAI") + 2147483647.0 * 60,
+            sscan_time("2010.01.01_00:2147483647_TAI"));
+  EXPECT_EQ(sscan_time("1831.01.01_00:00"), sscan_time("2010.-2147.01_00:00"));
+}
+
+struct field_error_case {
+  const char *text;
+  double expected;
+};
+
+// A failed field still reads the sentinel's date, on the clock named.
+TEST(time_parse_test, failed_fields_read_the_sentinel_date_in_their_zone) {
+  const field_error_case cases[] = {
+      {"2010.FOO.01_00:00", sentinel},
+      {"X_12:00", sentinel},
+      {"2010_12:00", sentinel},
+      {"2010.01_12:00", sentinel},
+      {"2010.01.01_", sentinel},
+      {"2010.01.01_12", sentinel},
+      {"2010.01.01_12:X", sentinel},
+      {"2010.01.01_12:30:X", sentinel},
+      {"2010.XIII.28_00:00", sentinel},
+      {"2010.IIII.1_0:0", sentinel},
+      {"2010.JA.1_0:0", sentinel},
+      {"2010.FOO.01_00:00_PST", -211087656000},
+      {"X_12:00_GPS", -211087684781},
+      {"X_12:00_TT", -211087684832.184},
+      {"X_12:00_TDT", -211087684832.184},
+      {"X_12:00_TAI", sentinel},
+      {"X_12:00_+0100", sentinel - 3600},
+      // A fourth date part that is no number used to read the clock fields
+      // an earlier call left behind.
+      {"2010.01.01.X_12:00_UT", sentinel},
+      {"2010.01.01.X_12:00_PST", -211087656000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    sscan_time("2008.12.31_23:59:60.5_UTC");  // leaves clock fields and the leap mark
+    EXPECT_NEAR(c.expected, sscan_time(c.text), 1e-6);
+    expect_sentinel_record(false);
+  }
+  sscan_time("2010.FOO.01_00:00_pst");
+  EXPECT_STREQ("PST", dattim().zone);
+  EXPECT_EQ(1, dattim().civil);
+}
+
+}  // namespace
