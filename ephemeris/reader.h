@@ -16,16 +16,78 @@ extern "C" {
 
 /* ---- Evaluation ------------------------------------------------------- */
 
-/* TODO(reader): document. */
+/* pleph_ext: state of one body relative to another, or the nutations or
+ * the lunar librations, from a named table.
+ *
+ * Given:
+ *   target      int     body number 1 to 15 (see above)
+ *   centre      int     body number 1 to 13; with target 14 or 15 it is
+ *                       not used (any value, JPL's test points give 0)
+ *   km          int     0: au and au/day; nonzero: km and km/s
+ *   table_path  char*   the table; kept open until another path is named
+ *   jd          double  Julian date on the table's time scale (TDB)
+ *
+ * Returned:
+ *   out         double[6]  target 1 to 13: position x, y, z and velocity of
+ *                          the target minus those of the centre, in the
+ *                          table's equatorial frame;
+ *                          14: nutation in longitude and obliquity (rad),
+ *                          their rates (per day, or per second with km),
+ *                          then two zeros;
+ *                          15: the three libration angles (rad), then
+ *                          their rates;
+ *                          six zeros on any failure and when target equals
+ *                          centre.
+ *
+ * Notes:
+ *   1. Failures write one message to standard error: a table that cannot
+ *      be opened or whose header is unreadable or inconsistent, a date
+ *      outside the table, a truncated table, a table without nutations
+ *      (target 14) or librations (target 15), body numbers out of range.
+ *      pleph_ext_status tells the caller.
+ *   2. |jd| < 1 only opens the table; out stays zero.
+ *   3. The Earth and the barycentric Moon are derived from the Earth-Moon
+ *      barycentre and the geocentric Moon with the table's Earth/Moon mass
+ *      ratio; body 12 is the origin of the table.
+ *   4. One data record is cached: calls whose dates fall in the same record
+ *      read nothing from the file.
+ */
 void pleph_ext(int target, int centre, int km, double *out, const char *table_path, double jd);
+
+/* pleph: pleph_ext with km = 0 and the built-in default table.
+ *
+ * Given:
+ *   target, centre, jd   as for pleph_ext
+ *
+ * Returned:
+ *   out         double[6]  as for pleph_ext, in au and au/day
+ *
+ * Notes:
+ *   1. The default table is pleph_default_table(), a DE405 table.
+ */
 void pleph(int target, int centre, double *out, double jd);
 
-/* As pleph_ext and pleph, but return 0 when the evaluation succeeded and 1
- * when it failed (message already on standard error; out is six zeros). */
+/* pleph_ext_status, pleph_status: pleph_ext and pleph that tell whether
+ * out holds a result.
+ *
+ * Given and Returned: as for pleph_ext and pleph.
+ *
+ * Returned (function value):
+ *   int   0: out holds the result (six zeros when target equals centre);
+ *         1: it does not, and out is six zeros: the opening or the
+ *         evaluation failed (message on standard error), the table has no
+ *         nutations or librations for target 14 or 15 (message), the body
+ *         numbers are invalid (message), or |jd| < 1 (no message).
+ */
 int pleph_ext_status(int target, int centre, int km, double *out, const char *table_path, double jd);
 int pleph_status(int target, int centre, double *out, double jd);
 
-/* Path of the built-in default table (file name unxp2000.405). */
+/* pleph_default_table: path of the built-in default table.
+ *
+ * Returned (function value):
+ *   const char*   a static text: the build tree's or the installation's
+ *                 share/sundisk/unxp2000.405, as the library was built.
+ */
 const char *pleph_default_table(void);
 
 #ifdef __cplusplus
