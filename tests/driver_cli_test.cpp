@@ -152,14 +152,14 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
   EXPECT_EQ(missing.status, exit_ephemeris_failed);
   EXPECT_EQ(missing.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n");
-  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent/table.405\" for read\n");
+  // The reader's own message goes to the process's standard error: the
+  // binary test reads it.
 
   if (!have_default_table()) GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
   const ran outside = run_with({"2100.01.01_00:00"});
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
-  EXPECT_NE(outside.err.find("Requested JED not within ephemeris limits:\n"), std::string::npos);
 }
 
 }  // namespace
