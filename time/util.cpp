@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "time/util_internal.h"
 
@@ -213,8 +214,8 @@ bool read_double(const char *&p, double &value) {
 }
 
 // Splits s at runs of sep, NUL-terminating the first `max` fields; returns
-// how many were found.  Runs of separators count as one, and separators at
-// either end are ignored.
+// how many were found and sets the missing ones to null.  Runs of
+// separators count as one, and separators at either end are ignored.
 int split(char *s, char sep, char **field, int max) {
   int n = 0;
   while (n < max) {
@@ -225,17 +226,30 @@ int split(char *s, char sep, char **field, int max) {
     if (!*s) break;
     *s++ = '\0';
   }
+  for (int i = n; i < max; ++i) field[i] = nullptr;
   return n;
 }
 
 // ---- Zones and scales --------------------------------------------------------
+
+// A name of up to four characters as one number, 0 for longer names, so
+// that the tables compare by integers.
+constexpr std::uint32_t short_name(const char *name) {
+  std::uint32_t key = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (!name[i]) return key;
+    if (i == 4) break;
+    key = key << 8 | static_cast<unsigned char>(name[i]);
+  }
+  return 0;
+}
 
 struct named_zone {
   const char *name;
   int offset_s;
 };
 
-constexpr named_zone zone_table[] = {
+constexpr named_zone zone_names[] = {
     {"PST", -28800}, {"YDT", -28800}, {"MST", -25200}, {"PDT", -25200}, {"CST", -21600},
     {"MDT", -21600}, {"EST", -18000}, {"CDT", -18000}, {"AST", -14400}, {"EDT", -14400},
     {"ADT", -10800}, {"GMT", 0},      {"WET", 0},      {"CET", 3600},   {"BST", 3600},
@@ -244,13 +258,28 @@ constexpr named_zone zone_table[] = {
     {"NZDT", 46800},
 };
 
+struct zone_key {
+  std::uint32_t key;
+  int offset_s;
+};
+
+constexpr auto zone_table = [] {
+  std::array<zone_key, std::size(zone_names)> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = {short_name(zone_names[i].name), zone_names[i].offset_s};
+  return table;
+}();
+
 enum class scale { tai, tt, gps, civil };
 
 scale scale_of(const char *name) {
-  if (same(name, "TAI")) return scale::tai;
-  if (same(name, "TDT") || same(name, "TT")) return scale::tt;
-  if (same(name, "GPS")) return scale::gps;
-  return scale::civil;
+  switch (short_name(name)) {
+    case short_name("TAI"): return scale::tai;
+    case short_name("TDT"):
+    case short_name("TT"): return scale::tt;
+    case short_name("GPS"): return scale::gps;
+    default: return scale::civil;
+  }
 }
 
 // Seconds to subtract from a uniform scale's clock to get TAI.
@@ -422,7 +451,7 @@ double read_fields(char *f1, char *f2, char *f3) {
   auto &r = state().dattim;
   r.julian_day = 0.0;
   const char *error_zone = f3 ? f3 : "UTC";
-  char *part[4] = {};
+  char *part[4];
   const int parts = split(f1, '.', part, 4);
   bool large = false;
 
@@ -478,7 +507,7 @@ double read_fields(char *f1, char *f2, char *f3) {
   }
 
   if (!f2) return field_error(error_zone);
-  char *clock[3] = {};
+  char *clock[3];
   const int clock_parts = split(f2, ':', clock, 3);
   int hour = 0, minute = 0;
   p = clock[0];
@@ -683,7 +712,7 @@ extern "C" double sscan_time(const char *text) {
 
   if (!std::memchr(copy, '_', length)) return read_compact(copy);
 
-  char *field[3] = {};
+  char *field[3];
   const int fields = split(copy, '_', field, 3);
   if (fields == 0) return whole_text_error();
   if (same(field[0], "JD")) return read_julian_day(field[1], field[2], false);
@@ -736,8 +765,9 @@ extern "C" double zone_adjustment(const char *zone) {
     if (c == 'Z') return 0.0;
     return (77 - c) * hour_s;
   }
-  for (const named_zone &z : zone_table)
-    if (same(zone, z.name)) return z.offset_s;
+  if (const std::uint32_t key = short_name(zone))
+    for (const zone_key &z : zone_table)
+      if (key == z.key) return z.offset_s;
   return 0.0;
 }
 

@@ -1,0 +1,67 @@
+// Reading and writing a date-time text against one sscanf / snprintf of the
+// same text: the yardsticks the time library is held to (3x and 2x).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "time/util.h"
+
+namespace {
+
+const char *const reading = "1999.12.31_17:21:13.2386_UT";
+// Read through volatiles so nothing is folded at compile time; doubles and
+// DoNotOptimize do not mix well with this compiler.
+volatile double instant_source = 725736105.2386;
+volatile double second_source = 13.2386;
+volatile int year_source = 1999;
+
+void bm_sscan_time(benchmark::State &state) {
+  for (auto _ : state) {
+    const char *text = reading;
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(sscan_time(text));
+  }
+}
+BENCHMARK(bm_sscan_time);
+
+void bm_sscanf_fields(benchmark::State &state) {
+  for (auto _ : state) {
+    const char *text = reading;
+    benchmark::DoNotOptimize(text);
+    int year, month, day, hour, minute;
+    double second;
+    char zone[8];
+    benchmark::DoNotOptimize(
+        std::sscanf(text, "%d.%d.%d_%d:%d:%lf_%7s", &year, &month, &day, &hour, &minute, &second, zone));
+    benchmark::DoNotOptimize(second);
+    benchmark::DoNotOptimize(zone[0]);
+  }
+}
+BENCHMARK(bm_sscanf_fields);
+
+void bm_sprint_time_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    char zone[] = "UT";
+    sprint_time(out, zone, 3, instant_source);
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999.12.31_17:21:13.239_UT") != 0) state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_sprint_time_p3);
+
+void bm_snprintf_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    std::snprintf(out, sizeof out, "%04d.%02d.%02d_%02d:%02d:%06.3f_%s", year_source, 12, 31, 17,
+                  21, second_source, "UT");
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999.12.31_17:21:13.239_UT") != 0) state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_snprintf_p3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
