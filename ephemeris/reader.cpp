@@ -122,6 +122,9 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
     std::fprintf(stderr, "** Error: Unable to open file \"%s\" for read\n", path);
     return 1;
   }
+  // Every read is of a whole record part: a stdio buffer would only turn a
+  // record change into several block-sized reads.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
   unsigned char hdr[header_bytes] = {};
   const std::size_t got = std::fread(hdr, 1, sizeof hdr, f.get());
 
@@ -319,30 +322,46 @@ void interp(const double *coef, int ncf, int ncm, int na, double *out, double t,
     c.twot = tc + tc;
   }
 
+  // The recurrences carry their last two terms in locals: through the
+  // arrays every step would wait on the store before it.
+  const double twot = c.twot;
   if (ncf > c.np) {
-    for (int i = c.np; i < ncf; ++i) c.pc[i] = c.twot * c.pc[i - 1] - c.pc[i - 2];
+    double before = c.pc[c.np - 2], last = c.pc[c.np - 1];
+    for (int i = c.np; i < ncf; ++i) {
+      const double next = twot * last - before;
+      c.pc[i] = next;
+      before = last;
+      last = next;
+    }
     c.np = ncf;
   }
-  for (int i = 0; i < ncm; ++i) {
-    const double *cf = coef + (k * ncm + i) * ncf;
-    double sum = 0;
-    for (int j = ncf - 1; j >= 0; --j) sum += c.pc[j] * cf[j];
-    out[i] = sum;
-  }
-
   const double s = na;
   const double vfac = (s + s) / intv;
-  c.vc[2] = c.twot + c.twot;
+  c.vc[2] = twot + twot;
   if (ncf > c.nv) {
-    for (int i = c.nv; i < ncf; ++i)
-      c.vc[i] = ((c.twot * c.vc[i - 1] + c.pc[i - 1]) + c.pc[i - 1]) - c.vc[i - 2];
+    double before = c.vc[c.nv - 2], last = c.vc[c.nv - 1];
+    for (int i = c.nv; i < ncf; ++i) {
+      const double next = ((twot * last + c.pc[i - 1]) + c.pc[i - 1]) - before;
+      c.vc[i] = next;
+      before = last;
+      last = next;
+    }
     c.nv = ncf;
   }
+
+  // Position and rate of a component summed side by side, each still from
+  // the highest order down: two independent chains run at once.
+  const double *block = coef + k * ncm * ncf;
   for (int i = 0; i < ncm; ++i) {
-    const double *cf = coef + (k * ncm + i) * ncf;
-    double sum = 0;
-    for (int j = ncf - 1; j >= 1; --j) sum += c.vc[j] * cf[j];
-    out[ncm + i] = sum * vfac;
+    const double *cf = block + i * ncf;
+    double pos = 0, rate = 0;
+    for (int j = ncf - 1; j >= 1; --j) {
+      pos += c.pc[j] * cf[j];
+      rate += c.vc[j] * cf[j];
+    }
+    if (ncf >= 1) pos += c.pc[0] * cf[0];
+    out[i] = pos;
+    out[ncm + i] = rate * vfac;
   }
 }
 
