@@ -32,12 +32,14 @@ sundisk_install_packages() {
 }
 
 # sundisk_build <build dir> [cmake options...]: configure once, then build
-# what changed.
+# what changed (only the targets in $SUNDISK_TARGETS when it is set).
 sundisk_build() {
   local dir="$sundisk_root/$1"
   shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$sundisk_root" -B "$dir" -G Ninja "$@" >&2 || return 1
   fi
-  cmake --build "$dir" >&2
+  local targets=()
+  [ -n "${SUNDISK_TARGETS:-}" ] && targets=(--target $SUNDISK_TARGETS)
+  cmake --build "$dir" "${targets[@]}" >&2
 }
