@@ -518,7 +518,6 @@ double read_fields(char *f1, char *f2, char *f3) {
   if (clock_parts == 3) {
     p = clock[2];
     if (!read_double(p, second)) return field_error(error_zone);
-    if (!std::isfinite(second)) return whole_text_error();
   }
   if (std::strlen(error_zone) > max_zone) return whole_text_error();
   r.hour = hour;
