@@ -95,9 +95,10 @@ TEST(binary_test, de200_agrees_with_de405) {
     const ran b = sundisk({when, "-f", de200});
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
-    // Distance, L0, B0, VR, VN, VW, Carrington number: DE200 and DE405
-    // differ by their frames (some 0.01") and their orbits.
-    const double tol[7] = {2e-7, 2e-4, 2e-4, 0.05, 0.05, 0.05, 1e-6};
+    // Distance, L0, B0, VR, VN, VW, Carrington number: the Earth-Sun
+    // states of DE200 and DE405 differ by about 1e-9 au, below all but the
+    // last printed digit.
+    const double tol[7] = {1e-8, 1.5e-3, 1.5e-4, 0.015, 0.015, 0.15, 1.5e-6};
     for (int which = 0; which < 2; ++which) {
       const auto x = row(a.out, which), y = row(b.out, which);
       for (int k = 0; k < 7; ++k) EXPECT_NEAR(x[k], y[k], tol[k]) << "row " << which << " col " << k;
