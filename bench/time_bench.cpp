@@ -32,8 +32,8 @@ void bm_sscanf_fields(benchmark::State &state) {
     int year, month, day, hour, minute;
     double second;
     char zone[8];
-    benchmark::DoNotOptimize(
-        std::sscanf(text, "%d.%d.%d_%d:%d:%lf_%7s", &year, &month, &day, &hour, &minute, &second, zone));
+    benchmark::DoNotOptimize(std::sscanf(text, "%d.%d.%d_%d:%d:%lf_%7s", &year, &month, &day, &hour,
+                                         &minute, &second, zone));
     benchmark::DoNotOptimize(second);
     benchmark::DoNotOptimize(zone[0]);
   }

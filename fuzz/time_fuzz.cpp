@@ -15,8 +15,8 @@
 
 namespace {
 
-const char *const zones[] = {"UT", "UTC", "PST", "nzdt", "Z", "J", "+0530", "-9999", "TAI", "TT",
-                             "GPS", "ABCDEFG"};
+const char *const zones[] = {"UT",    "UTC",   "PST", "nzdt", "Z",   "J",
+                             "+0530", "-9999", "TAI", "TT",   "GPS", "ABCDEFG"};
 
 void check(bool holds) {
   if (!holds) __builtin_trap();

@@ -13,8 +13,8 @@
 
 namespace {
 
-using sundisk::time_detail::dattim;
 using sundisk::time_detail::date_from_epoch_time;
+using sundisk::time_detail::dattim;
 
 struct fields {
   long long year;
@@ -71,7 +71,8 @@ fields stepped(double x) {
   if (year <= 1600 ? year % 4 == 0 : gregorian_leap(year)) lengths[2] = 29;
   double d = std::trunc(x / 86400.0);
   int month = 1;
-  while (month < 12 && d >= lengths[month]) d -= lengths[month], x -= lengths[month] * 86400.0, ++month;
+  while (month < 12 && d >= lengths[month])
+    d -= lengths[month], x -= lengths[month] * 86400.0, ++month;
   fields f{year, month, 0, 0, 0, 0.0};
   f.day = static_cast<int>(x / 86400.0) + 1;
   x -= (f.day - 1) * 86400.0;

@@ -167,7 +167,9 @@ TEST(time_format_test, longest_texts_fit_64_bytes) {
       sprint_time(out, zone, precision, t);
       const std::size_t length = std::strlen(out);
       EXPECT_LE(length + 1, 64u);
-      const std::size_t bound = precision > 0 ? 25 + precision + 7 : precision == 0 ? 24 + 7 : 21 + 7;
+      const std::size_t bound = precision > 0    ? 25 + precision + 7
+                                : precision == 0 ? 24 + 7
+                                                 : 21 + 7;
       EXPECT_LE(length + 1, bound) << out;
       EXPECT_EQ('x', out[length + 1]) << "wrote past the NUL";
     }

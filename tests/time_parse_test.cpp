@@ -220,19 +220,47 @@ void expect_sentinel_record(bool tai_zone) {
 TEST(time_parse_test, unreadable_texts_give_the_sentinel) {
   const std::string too_long = "2010.01.01_12:00:00.000" + std::string(232, '0') + "1_UT";
   const char *texts[] = {
-      "", "garbage", "JD_X", "JD_", "MJD", "___", "2010.1", "2010.JAN.01", "...", " ",
+      "",
+      "garbage",
+      "JD_X",
+      "JD_",
+      "MJD",
+      "___",
+      "2010.1",
+      "2010.JAN.01",
+      "...",
+      " ",
       // Not finite.
-      "JD_INF", "JD_NAN", "MJD_0x1p2000", "jd_-infinity_tai", "2010.01.01_12:00:INF",
-      "2010.01.01_12:00:nan_UT", "2010.01.INF", "2010.01.01_00:00:1e400",
+      "JD_INF",
+      "JD_NAN",
+      "MJD_0x1p2000",
+      "jd_-infinity_tai",
+      "2010.01.01_12:00:INF",
+      "2010.01.01_12:00:nan_UT",
+      "2010.01.INF",
+      "2010.01.01_00:00:1e400",
       // Out of range.
-      "1000000.01.01_00:00", "-1000000.12.31_23:59:59_TAI", "999999.12.31_23:59:60_TAI",
-      "999999.13.01_00:00", "99999999999.01.01_00:00", "-99999999999.01.01_00:00",
-      "2010.01.01_00:-99999999999", "2010.01.01_-2147483649:00", "2010.99999999999.01_00:00",
-      "2010.01.99999999999_00:00", "2010.01.01_99999999999:00", "2010.01.01_00:99999999999",
-      "2010.1.2147483647_00:00", "JD_1e20", "2010.1.1e20",
+      "1000000.01.01_00:00",
+      "-1000000.12.31_23:59:59_TAI",
+      "999999.12.31_23:59:60_TAI",
+      "999999.13.01_00:00",
+      "99999999999.01.01_00:00",
+      "-99999999999.01.01_00:00",
+      "2010.01.01_00:-99999999999",
+      "2010.01.01_-2147483649:00",
+      "2010.99999999999.01_00:00",
+      "2010.01.99999999999_00:00",
+      "2010.01.01_99999999999:00",
+      "2010.01.01_00:99999999999",
+      "2010.1.2147483647_00:00",
+      "JD_1e20",
+      "2010.1.1e20",
       // Too long for the working copy or the zone.
-      too_long.c_str(), "2010.01.01_12:00_ABCDEFGH", "JD_2451545_ABCDEFGH",
-      "2010.01.01.5_12:00:00_UT", "X_12:00_ABCDEFGH",
+      too_long.c_str(),
+      "2010.01.01_12:00_ABCDEFGH",
+      "JD_2451545_ABCDEFGH",
+      "2010.01.01.5_12:00:00_UT",
+      "X_12:00_ABCDEFGH",
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);
@@ -247,8 +275,7 @@ TEST(time_parse_test, longest_texts_still_read) {
   ASSERT_EQ(254u, padded.size());
   EXPECT_EQ(1041422434.0, sscan_time((padded + "C").c_str()));
   EXPECT_EQ(1041422434.0, sscan_time("2010.01.01_12:00_ABCDEFG"));
-  EXPECT_EQ(sscan_time("999999.12.31_23:59:59_TAI") + 1,
-            sundisk::time_detail::end_clock_s);
+  EXPECT_EQ(sscan_time("999999.12.31_23:59:59_TAI") + 1, sundisk::time_detail::end_clock_s);
   EXPECT_EQ(sundisk::time_detail::earliest_clock_s, sscan_time("-999999.01.01_00:00_TAI"));
   // Far fields are counted, not stepped through.
   EXPECT_EQ(sscan_time("2010.01.01_00:00_TAI") + 2147483647.0 * 60,

@@ -16,18 +16,22 @@ TEST(time_scales_test, zone_offsets) {
     const char *zone;
     double offset_s;
   } cases[] = {
-      {"+0530", 19800},  {"0530", 19800},   {"-0530", -19800}, {"5", 300},
-      {"0099", 5940},    {"123456", 445500}, {"  +0100", 3600}, {"-0001", -60},
-      {"+1200X", 43200}, {"A", 3600},        {"I", 32400},      {"J", 32400},
-      {"K", 36000},      {"M", 43200},       {"N", -3600},      {"Y", -43200},
-      {"Z", 0},          {"PST", -28800},    {"YDT", -28800},   {"MST", -25200},
-      {"PDT", -25200},   {"CST", -21600},    {"MDT", -21600},   {"EST", -18000},
-      {"CDT", -18000},   {"AST", -14400},    {"EDT", -14400},   {"ADT", -10800},
-      {"GMT", 0},        {"WET", 0},         {"CET", 3600},     {"BST", 3600},
-      {"EET", 7200},     {"SST", 28800},     {"WST", 28800},    {"JST", 32400},
-      {"JDT", 36000},    {"NZST", 43200},    {"HST", -36000},   {"BDT", -36000},
-      {"YST", -32400},   {"HDT", -32400},    {"NZDT", 46800},   {"UTC", 0},
-      {"UT", 0},         {"", 0},            {"pst", 0},        {"PSTX", 0},
+      {"+0530", 19800},  {"0530", 19800}, {"-0530", -19800},
+      {"5", 300},        {"0099", 5940},  {"123456", 445500},
+      {"  +0100", 3600}, {"-0001", -60},  {"+1200X", 43200},
+      {"A", 3600},       {"I", 32400},    {"J", 32400},
+      {"K", 36000},      {"M", 43200},    {"N", -3600},
+      {"Y", -43200},     {"Z", 0},        {"PST", -28800},
+      {"YDT", -28800},   {"MST", -25200}, {"PDT", -25200},
+      {"CST", -21600},   {"MDT", -21600}, {"EST", -18000},
+      {"CDT", -18000},   {"AST", -14400}, {"EDT", -14400},
+      {"ADT", -10800},   {"GMT", 0},      {"WET", 0},
+      {"CET", 3600},     {"BST", 3600},   {"EET", 7200},
+      {"SST", 28800},    {"WST", 28800},  {"JST", 32400},
+      {"JDT", 36000},    {"NZST", 43200}, {"HST", -36000},
+      {"BDT", -36000},   {"YST", -32400}, {"HDT", -32400},
+      {"NZDT", 46800},   {"UTC", 0},      {"UT", 0},
+      {"", 0},           {"pst", 0},      {"PSTX", 0},
       {"+", -75600},     {"z", -162000},
   };
   for (const auto &c : cases) {
@@ -41,7 +45,8 @@ TEST(time_scales_test, scales_are_not_civil) {
     const char *zone;
     const char *upper;
     double offset_s;
-  } cases[] = {{"tai", "TAI", 0}, {"tt", "TT", 32.184}, {"Tdt", "TDT", 32.184}, {"gps", "GPS", -19}};
+  } cases[] = {
+      {"tai", "TAI", 0}, {"tt", "TT", 32.184}, {"Tdt", "TDT", 32.184}, {"gps", "GPS", -19}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.upper);
     char zone[8];
@@ -64,9 +69,10 @@ TEST(time_scales_test, utc_adjustment_marks_inserted_seconds) {
     double expected;
     int in_leap_second;
   } cases[] = {
-      {1009843233.5, "UTC", -34, 1}, {1009843234.0, "UTC", -34, 0}, {1009843232.99, "UTC", -33, 0},
-      {-536544000.5, "UTC", 0, 0},   {-536544000.0, "UTC", -1, 1},  {1009843233.5, "pst", -28834, 1},
-      {1262304036.5, "UTC", -37, 1}, {2e9, "UTC", -37, 0},
+      {1009843233.5, "UTC", -34, 1},  {1009843234.0, "UTC", -34, 0},
+      {1009843232.99, "UTC", -33, 0}, {-536544000.5, "UTC", 0, 0},
+      {-536544000.0, "UTC", -1, 1},   {1009843233.5, "pst", -28834, 1},
+      {1262304036.5, "UTC", -37, 1},  {2e9, "UTC", -37, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.t);
@@ -90,10 +96,10 @@ TEST(time_scales_test, tai_adjustment_reads_the_leap_mark) {
     bool in_leap_second;
     double expected;
   } cases[] = {
-      {"UTC", 1009843200.5, true, -33},    {"UTC", 1009843200.5, false, -34},
-      {"PST", 1009814400, true, -28833},   {"UTC", -536543999.5, false, -1},
-      {"UTC", -536543999.5, true, 0},      {"UTC", -536544000.5, true, 0},
-      {"utc", 1262304000, false, -37},     {"UTC", 1262303999.5, false, -36},
+      {"UTC", 1009843200.5, true, -33},  {"UTC", 1009843200.5, false, -34},
+      {"PST", 1009814400, true, -28833}, {"UTC", -536543999.5, false, -1},
+      {"UTC", -536543999.5, true, 0},    {"UTC", -536544000.5, true, 0},
+      {"utc", 1262304000, false, -37},   {"UTC", 1262303999.5, false, -36},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.clock_s);
@@ -116,7 +122,8 @@ TEST(time_scales_test, every_step_converts_both_ways) {
       204940800,  268099200,  347068800,  410227200,  441763200,  489024000,  520560000,
       552096000,  599529600,  646790400,  694224000,  915148800,  1009843200, 1120176000,
       1214784000, 1262304000};
-  static_assert(sizeof step_clock_s / sizeof step_clock_s[0] == sundisk::time_detail::leap_step_count);
+  static_assert(sizeof step_clock_s / sizeof step_clock_s[0] ==
+                sundisk::time_detail::leap_step_count);
   for (int k = 0; k < sundisk::time_detail::leap_step_count; ++k) {
     SCOPED_TRACE(k);
     const double stored = step_clock_s[k] + k + 1;

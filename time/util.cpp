@@ -111,7 +111,9 @@ bool gregorian_leap(std::int64_t year) {
 }
 
 // Julian rule up to and including 1600, Gregorian after.
-bool calendar_leap(std::int64_t year) { return year <= 1600 ? year % 4 == 0 : gregorian_leap(year); }
+bool calendar_leap(std::int64_t year) {
+  return year <= 1600 ? year % 4 == 0 : gregorian_leap(year);
+}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -128,6 +130,9 @@ void upper_case(char *s) {
 // White space as formatted input skips it.
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 void set_zone(const char *name) {
   char *zone = state().dattim.zone;
@@ -194,7 +199,7 @@ bool read_double(const char *&p, double &value) {
   const char *end = s + std::strlen(s);
   std::from_chars_result r{};
   double v = 0.0;
-  if (s[0] == '0' && (s[1] == 'X' || s[1] == 'x') && s[2] != '-' && s[2] != '+') {
+  if (s[0] == '0' && (s[1] == 'X' || s[1] == 'x') && (is_hex_digit(s[2]) || s[2] == '.')) {
     r = std::from_chars(s + 2, end, v, std::chars_format::hex);
     if (r.ec == std::errc::invalid_argument) r = {s + 1, std::errc{}}, v = 0.0;  // "0" alone
   } else {
@@ -274,20 +279,27 @@ enum class scale { tai, tt, gps, civil };
 
 scale scale_of(const char *name) {
   switch (short_name(name)) {
-    case short_name("TAI"): return scale::tai;
+    case short_name("TAI"):
+      return scale::tai;
     case short_name("TDT"):
-    case short_name("TT"): return scale::tt;
-    case short_name("GPS"): return scale::gps;
-    default: return scale::civil;
+    case short_name("TT"):
+      return scale::tt;
+    case short_name("GPS"):
+      return scale::gps;
+    default:
+      return scale::civil;
   }
 }
 
 // Seconds to subtract from a uniform scale's clock to get TAI.
 double scale_offset_s(scale s) {
   switch (s) {
-    case scale::tt: return tt_minus_tai;
-    case scale::gps: return gps_minus_tai_s;
-    default: return 0.0;
+    case scale::tt:
+      return tt_minus_tai;
+    case scale::gps:
+      return gps_minus_tai_s;
+    default:
+      return 0.0;
   }
 }
 
@@ -435,8 +447,8 @@ double read_julian_day(const char *day, const char *zone, bool modified) {
 
 constexpr const char *month_names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr const char *roman_months[] = {"I",   "II", "III", "IV", "V",  "VI",
-                                        "VII", "VIII", "IX", "X", "XI", "XII"};
+constexpr const char *roman_months[] = {"I",   "II",   "III", "IV", "V",  "VI",
+                                        "VII", "VIII", "IX",  "X",  "XI", "XII"};
 
 // A month part that is no number: a name (first three letters) or a numeral.
 int month_from_name(const char *part) {
@@ -457,7 +469,8 @@ double read_fields(char *f1, char *f2, char *f3) {
 
   const char *p = part[0];
   int year = 0;
-  if (parts < 1 || !whole_int(p, year, large)) return large ? whole_text_error() : field_error(error_zone);
+  if (parts < 1 || !whole_int(p, year, large))
+    return large ? whole_text_error() : field_error(error_zone);
   if (std::strlen(part[0]) == 2) {
     // Two digits name a year of 1910 .. 2009.
     if (year <= 9) year += 100;
@@ -477,7 +490,8 @@ double read_fields(char *f1, char *f2, char *f3) {
 
   p = part[2];
   int day = 0;
-  if (parts < 3 || !whole_int(p, day, large)) return large ? whole_text_error() : field_error(error_zone);
+  if (parts < 3 || !whole_int(p, day, large))
+    return large ? whole_text_error() : field_error(error_zone);
   r.day = day;
 
   if (parts == 4) {
@@ -511,9 +525,11 @@ double read_fields(char *f1, char *f2, char *f3) {
   const int clock_parts = split(f2, ':', clock, 3);
   int hour = 0, minute = 0;
   p = clock[0];
-  if (clock_parts < 1 || !whole_int(p, hour, large)) return large ? whole_text_error() : field_error(error_zone);
+  if (clock_parts < 1 || !whole_int(p, hour, large))
+    return large ? whole_text_error() : field_error(error_zone);
   p = clock[1];
-  if (clock_parts < 2 || !whole_int(p, minute, large)) return large ? whole_text_error() : field_error(error_zone);
+  if (clock_parts < 2 || !whole_int(p, minute, large))
+    return large ? whole_text_error() : field_error(error_zone);
   double second = 0.0;
   if (clock_parts == 3) {
     p = clock[2];
@@ -535,7 +551,8 @@ char *put_int(char *p, long long v, int width) {
   char digits[24];
   int n = 0;
   const bool negative = v < 0;
-  unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  unsigned long long u =
+      negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   do {
     digits[n++] = static_cast<char>('0' + u % 10);
     u /= 10;
@@ -623,8 +640,10 @@ void date_from_epoch_time(double x) {
     } else {
       // Whole days, exact: x - d * 86400 has no rounding in this range.
       std::int64_t d = static_cast<std::int64_t>(x / day_s);
-      if (x - static_cast<double>(d) * day_s < 0) --d;
-      else if (x - static_cast<double>(d) * day_s >= day_s) ++d;
+      if (x - static_cast<double>(d) * day_s < 0)
+        --d;
+      else if (x - static_cast<double>(d) * day_s >= day_s)
+        ++d;
       // 400-year cycles from 1600; its first century has the leap day of 1600.
       std::int64_t start = d / 146097 * 146097;
       year += d / 146097 * 400;
