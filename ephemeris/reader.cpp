@@ -1,5 +1,6 @@
 // The planetary ephemeris reader: opens a JPL export-layout table, keeps one
 // data record cached, evaluates its Chebyshev series and combines bodies.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -245,9 +246,13 @@ bool inside_block(double t, int na) {
 
 void evaluate(const table_state &s, int triple, double *out, double t, double intv) {
   const int *p = s.h.ipt[triple];
-  // A series without coefficients reads nothing; its address is never used.
-  const double *coef = p[1] >= 1 ? s.buf.data() + (p[0] - 1) : s.buf.data();
-  interp(coef, p[1], components[triple], p[2], out, t, intv);
+  if (p[1] < 1) {
+    // A series the table does not hold: what interp would sum of no
+    // coefficients, without handing it a triple the opening never checked.
+    std::fill(out, out + 2 * components[triple], 0.0);
+    return;
+  }
+  interp(s.buf.data() + (p[0] - 1), p[1], components[triple], p[2], out, t, intv);
 }
 
 void no_record(double date, const char *path) {

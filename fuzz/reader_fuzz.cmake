@@ -1,1 +1,1 @@
-# (no targets yet)
+sundisk_add_fuzz(reader_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/reader_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/corpus/reader)

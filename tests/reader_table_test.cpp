@@ -578,28 +578,32 @@ TEST_F(reader_table_test, one_read_per_record_and_one_opening_per_table) {
 
 TEST_F(reader_table_test, any_split_of_a_date_selects_the_same_record_and_time) {
   const std::string path = write(table_spec{});
-  const double date = day0 + 40.25;  // 8.25 days into the second record
   struct Case {
     double jed0, jed1;
+    int record;
+    double days_in;  // into that record
     const char *note;
   };
   const Case cases[] = {
-      {date, 0, "whole date first"},
-      {day0 + 40, 0.25, "whole and fraction"},
-      {day0 + 41, -0.75, "negative second part"},
-      {0.25, day0 + 40, "fraction first"},
-      {date + 1000, -1000, "large parts"},
-      {-1000, date + 1000, "negative first part"},
-      {day0 + 40.5, -0.25, "whole days first, negative fraction"},
+      {day0 + 40.25, 0, 3, 8.25, "whole date first"},
+      {day0 + 40, 0.25, 3, 8.25, "whole and fraction"},
+      {day0 + 41, -0.75, 3, 8.25, "negative second part"},
+      {0.25, day0 + 40, 3, 8.25, "fraction first"},
+      {day0 + 1040.25, -1000, 3, 8.25, "large parts"},
+      {-1000, day0 + 1040.25, 3, 8.25, "negative first part"},
+      {day0 + 40.5, -0.25, 3, 8.25, "whole days first, negative fraction"},
+      {day0 + 31.75, 0, 2, 31.75, "late on the last day of a record"},
+      {day0 + 32.5, -0.75, 2, 31.75, "the same, from the next day back"},
+      {day0 + 31, 0.75, 2, 31.75, "the same, from its 0h"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
     const state_result r = call_state(path, c.jed0, c.jed1, {});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(rd::held_record(), 3);
-    const double tc = 2 * (8.25 / 32) - 1;
+    EXPECT_EQ(rd::held_record(), c.record);
+    const double tc = 2 * (c.days_in / 32) - 1;
     for (int m = 0; m < 3; ++m) {
-      EXPECT_EQ(r.pvsun[m], raw_pos(10, m, 1) + 16 * raw_rate(10, m) * tc);
+      EXPECT_EQ(r.pvsun[m], raw_pos(10, m, c.record - 2) + 16 * raw_rate(10, m) * tc);
       EXPECT_EQ(r.pvsun[3 + m], raw_rate(10, m));
     }
   }
@@ -855,6 +859,20 @@ TEST_F(reader_table_test, a_date_outside_its_record_is_refused) {
   EXPECT_EQ(r.out, vec6{});
   // Early in the day the record holds the date.
   EXPECT_EQ(call(3, 11, path, day0 + 0.1).rc, 0);
+}
+
+TEST_F(reader_table_test, a_body_series_without_coefficients_is_zero) {
+  // Regression: its unchecked first and sub-interval numbers once reached
+  // interp's index arithmetic.
+  table_spec t;
+  t.ipt[4][0] = -7;
+  t.ipt[4][1] = -16777214;
+  t.ipt[4][2] = 1524;
+  const std::string path = write(t);
+  const call_result r = call(5, 12, path, day0 + 16);
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, vec6{});
+  EXPECT_EQ(call(4, 12, path, day0 + 16).out, raw(3, 0));
 }
 
 }  // namespace
