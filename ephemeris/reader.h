@@ -45,7 +45,8 @@ extern "C" {
  *      outside the table, a truncated table, a table without nutations
  *      (target 14) or librations (target 15), body numbers out of range.
  *      pleph_ext_status tells the caller.
- *   2. |jd| < 1 only opens the table; out stays zero.
+ *   2. |jd| < 1 only opens the table; out stays zero. Equal target and
+ *      centre give zeros without touching the table.
  *   3. The Earth and the barycentric Moon are derived from the Earth-Moon
  *      barycentre and the geocentric Moon with the table's Earth/Moon mass
  *      ratio; body 12 is the origin of the table.
