@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "ephemeris/reader.h"
@@ -27,16 +26,19 @@ void check(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-const std::string &table_path() {
-  static const std::string path = [] {
-    char name[] = "/tmp/sundisk_reader_fuzz_XXXXXX";
+// One file for the whole run, removed at exit. A plain array: a std::string
+// would be destroyed before the exit handler that still needs its name.
+const char *table_path() {
+  static char name[] = "/tmp/sundisk_reader_fuzz_XXXXXX";
+  static const bool made = [] {
     const int fd = ::mkstemp(name);
     if (fd < 0) std::abort();
     ::close(fd);
-    std::atexit([] { std::remove(table_path().c_str()); });
-    return std::string(name);
+    std::atexit([] { std::remove(name); });
+    return true;
   }();
-  return path;
+  (void)made;
+  return name;
 }
 
 double stored_date(const std::uint8_t *data, std::size_t size, std::size_t at, bool reverse) {
@@ -50,8 +52,8 @@ double stored_date(const std::uint8_t *data, std::size_t size, std::size_t at, b
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const std::string &path = table_path();
-  std::FILE *f = std::fopen(path.c_str(), "wb");
+  const char *path = table_path();
+  std::FILE *f = std::fopen(path, "wb");
   if (!f) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const auto &p : pairs) {
       for (int km : {0, 1}) {
         double out[6];
-        const int rc = pleph_ext_status(p[0], p[1], km, out, path.c_str(), jd);
+        const int rc = pleph_ext_status(p[0], p[1], km, out, path, jd);
         if (rc != 0)
           for (double v : out) check(v == 0);
       }
