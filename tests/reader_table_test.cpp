@@ -47,7 +47,7 @@ vec6 raw(int triple, int k) {
   return v;
 }
 
-struct table_spec {
+struct tiny_table {
   int series = 405;
   std::string line1 = "JPL Planetary Ephemeris DE405/LE405";
   std::string line2;  // empty: made from title_start
@@ -65,7 +65,7 @@ struct table_spec {
   bool swapped = false;
   std::size_t cut = std::string::npos;  // keep only this many bytes
 
-  table_spec() {
+  tiny_table() {
     // Two coefficients, one sub-interval per series, one after another.
     int first = 3;
     for (int i = 0; i < 13; ++i) {
@@ -106,7 +106,7 @@ std::string epoch_line(const char *label, double jed) {
   return line;
 }
 
-std::vector<unsigned char> table_bytes(const table_spec &t) {
+std::vector<unsigned char> table_bytes(const tiny_table &t) {
   const int coeffs = coeffs_of(t.series);
   const std::size_t recsize = 8 * static_cast<std::size_t>(coeffs);
   std::vector<unsigned char> b((2 + t.records) * recsize, 0);
@@ -217,7 +217,7 @@ class reader_table_test : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  std::string write(const table_spec &t, const std::string &name = "table.405") {
+  std::string write(const tiny_table &t, const std::string &name = "table.405") {
     const std::vector<unsigned char> b = table_bytes(t);
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
@@ -243,7 +243,7 @@ TEST_F(reader_table_test, each_series_has_its_record_layout) {
                         {405, 1018, 8144}, {406, 728, 5824}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.series);
-    table_spec t;
+    tiny_table t;
     t.series = c.series;
     t.line1 = "JPL Planetary Ephemeris DE" + std::to_string(c.series) + "/LE" +
               std::to_string(c.series);
@@ -260,7 +260,7 @@ TEST_F(reader_table_test, each_series_has_its_record_layout) {
 }
 
 TEST_F(reader_table_test, unknown_series_is_refused) {
-  table_spec t;
+  tiny_table t;
   t.series = 402;
   t.line1 = "JPL Planetary Ephemeris DE402/LE402";
   const std::string path = write(t);
@@ -298,7 +298,7 @@ TEST_F(reader_table_test, title_lines_are_scanned_as_formats) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
-    table_spec t;
+    tiny_table t;
     t.line1 = c.line1;
     t.line2 = c.line2;
     t.line3 = c.line3;
@@ -336,7 +336,7 @@ TEST_F(reader_table_test, byte_order_is_settled_by_the_title_dates) {
   for (bool swapped : {false, true}) {
     for (const Case &c : cases) {
       SCOPED_TRACE(testing::Message() << c.note << (swapped ? ", swapped" : ", host order"));
-      table_spec t;
+      tiny_table t;
       t.swapped = swapped;
       t.start += c.start_shift;
       t.stop += c.stop_shift;
@@ -358,7 +358,7 @@ TEST_F(reader_table_test, byte_order_is_settled_by_the_title_dates) {
 }
 
 TEST_F(reader_table_test, both_byte_orders_decode_alike) {
-  table_spec t;
+  tiny_table t;
   t.ncon = 3;  // the 400 values are taken all the same
   const std::string host = write(t, "host.405");
   t.swapped = true;
@@ -395,45 +395,45 @@ TEST_F(reader_table_test, both_byte_orders_decode_alike) {
 
 TEST_F(reader_table_test, inconsistent_headers_are_refused_at_opening) {
   struct Case {
-    void (*change)(table_spec &);
+    void (*change)(tiny_table &);
     const char *message;  // %s: the path
     const char *note;
   };
   const Case cases[] = {
-      {[](table_spec &t) { t.step = 0; },
+      {[](tiny_table &t) { t.step = 0; },
        "** Error: Invalid span 2451536.500000 to 2451600.500000 with step 0 days in file\n  %s\n",
        "step 0"},
-      {[](table_spec &t) { t.step = -32; },
+      {[](tiny_table &t) { t.step = -32; },
        "** Error: Invalid span 2451536.500000 to 2451600.500000 with step -32 days in file\n  "
        "%s\n",
        "negative step"},
-      {[](table_spec &t) { t.step = nan; }, nullptr, "step not a number"},
-      {[](table_spec &t) { t.step = inf; },
+      {[](tiny_table &t) { t.step = nan; }, nullptr, "step not a number"},
+      {[](tiny_table &t) { t.step = inf; },
        "** Error: Invalid span 2451536.500000 to 2451600.500000 with step inf days in file\n  "
        "%s\n",
        "infinite step"},
-      {[](table_spec &t) { t.stop = t.title_final = t.start; },
+      {[](tiny_table &t) { t.stop = t.title_final = t.start; },
        "** Error: Invalid span 2451536.500000 to 2451536.500000 with step 32 days in file\n  "
        "%s\n",
        "stop at the start"},
-      {[](table_spec &t) { t.ipt[0][0] = 2; },
+      {[](tiny_table &t) { t.ipt[0][0] = 2; },
        "** Error: Triple 1 of 13 (2 2 1) does not fit a record of 1018 doubles in file\n  %s\n",
        "first coefficient on the record's dates"},
-      {[](table_spec &t) { t.ipt[10][0] = 1014; },
+      {[](tiny_table &t) { t.ipt[10][0] = 1014; },
        "** Error: Triple 11 of 13 (1014 2 1) does not fit a record of 1018 doubles in file\n"
        "  %s\n",
        "Sun one past the record's end"},
-      {[](table_spec &t) { t.ipt[4][1] = 19; },
+      {[](tiny_table &t) { t.ipt[4][1] = 19; },
        "** Error: Triple 5 of 13 (27 19 1) does not fit a record of 1018 doubles in file\n  %s\n",
        "19 coefficients"},
-      {[](table_spec &t) { t.ipt[9][2] = 0; },
+      {[](tiny_table &t) { t.ipt[9][2] = 0; },
        "** Error: Triple 10 of 13 (57 2 0) does not fit a record of 1018 doubles in file\n  %s\n",
        "no sub-interval"},
-      {[](table_spec &t) { t.ipt[12][2] = INT_MAX; },
+      {[](tiny_table &t) { t.ipt[12][2] = INT_MAX; },
        "** Error: Triple 13 of 13 (73 2 2147483647) does not fit a record of 1018 doubles in "
        "file\n  %s\n",
        "sub-intervals beyond any record"},
-      {[](table_spec &t) {
+      {[](tiny_table &t) {
          t.ipt[8][0] = 500;
          t.ipt[8][1] = 18;
          t.ipt[8][2] = 10;
@@ -442,10 +442,10 @@ TEST_F(reader_table_test, inconsistent_headers_are_refused_at_opening) {
        "  %s\n",
        "Pluto past the end"},
       // accepted
-      {[](table_spec &t) { t.ipt[10][0] = 1013; }, "", "Sun ending on the record's end"},
-      {[](table_spec &t) { t.ipt[11][0] = 1015; }, "", "nutations have two components"},
-      {[](table_spec &t) { t.ipt[4][1] = 18; }, "", "18 coefficients"},
-      {[](table_spec &t) {
+      {[](tiny_table &t) { t.ipt[10][0] = 1013; }, "", "Sun ending on the record's end"},
+      {[](tiny_table &t) { t.ipt[11][0] = 1015; }, "", "nutations have two components"},
+      {[](tiny_table &t) { t.ipt[4][1] = 18; }, "", "18 coefficients"},
+      {[](tiny_table &t) {
          t.ipt[12][0] = 0;
          t.ipt[12][1] = 0;
          t.ipt[12][2] = 0;
@@ -454,7 +454,7 @@ TEST_F(reader_table_test, inconsistent_headers_are_refused_at_opening) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
-    table_spec t;
+    tiny_table t;
     c.change(t);
     const std::string path = write(t);
     const call_result r = call(12, 11, path, 0.5);  // opening only
@@ -493,7 +493,7 @@ TEST_F(reader_table_test, truncated_tables_fail_with_their_own_message) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
-    table_spec t;
+    tiny_table t;
     t.cut = c.cut;
     const std::string path = write(t);
     const call_result r = call(3, 11, path, c.jd);
@@ -509,7 +509,7 @@ TEST_F(reader_table_test, truncated_tables_fail_with_their_own_message) {
 }
 
 TEST_F(reader_table_test, failed_record_read_leaves_nothing_cached) {
-  table_spec t;
+  tiny_table t;
   t.cut = 2 * 8144 + 8144 + 8144 / 2;  // the second data record is cut in half
   const std::string path = write(t);
   ASSERT_EQ(call(3, 11, path, day0 + 16).rc, 0);
@@ -529,7 +529,7 @@ TEST_F(reader_table_test, failed_record_read_leaves_nothing_cached) {
 
 TEST_F(reader_table_test, failed_opening_leaves_no_table_open) {
   const std::string missing = (dir_ / "no-such.405").string();
-  const std::string good = write(table_spec{});
+  const std::string good = write(tiny_table{});
   ASSERT_EQ(call(3, 11, good, day0 + 16).rc, 0);
 
   const call_result r = call(3, 11, missing, day0 + 16);
@@ -549,8 +549,8 @@ TEST_F(reader_table_test, failed_opening_leaves_no_table_open) {
 }
 
 TEST_F(reader_table_test, one_read_per_record_and_one_opening_per_table) {
-  const std::string a = write(table_spec{}, "a.405");
-  table_spec tb;
+  const std::string a = write(tiny_table{}, "a.405");
+  tiny_table tb;
   tb.emrat = 7;  // another Earth-Moon split tells the tables apart
   const std::string b = write(tb, "b.405");
 
@@ -577,7 +577,7 @@ TEST_F(reader_table_test, one_read_per_record_and_one_opening_per_table) {
 }
 
 TEST_F(reader_table_test, any_split_of_a_date_selects_the_same_record_and_time) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   struct Case {
     double jed0, jed1;
     int record;
@@ -610,7 +610,7 @@ TEST_F(reader_table_test, any_split_of_a_date_selects_the_same_record_and_time) 
 }
 
 TEST_F(reader_table_test, record_boundaries_and_the_span_limits) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   struct Case {
     double jd;
     int record;
@@ -661,7 +661,7 @@ TEST_F(reader_table_test, record_boundaries_and_the_span_limits) {
 }
 
 TEST_F(reader_table_test, state_writes_only_what_was_asked) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   const state_result none = call_state(path, day0 + 16, 0, {});
   ASSERT_EQ(none.rc, 0);
   EXPECT_EQ(row(none.pvsun), raw(10, 0));
@@ -684,7 +684,7 @@ TEST_F(reader_table_test, state_writes_only_what_was_asked) {
 }
 
 TEST_F(reader_table_test, kilometres_and_seconds) {
-  table_spec t;
+  tiny_table t;
   t.au = 0.5;  // a factor that doubles hold exactly
   const std::string path = write(t);
   const state_result au = call_state(path, day0 + 16, 0, {0, 10, 11});
@@ -707,7 +707,7 @@ TEST_F(reader_table_test, kilometres_and_seconds) {
 }
 
 TEST_F(reader_table_test, whole_part_zero_only_opens_the_table) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   const state_result s = call_state(path, 0, day0 + 16, {2, 9});
   EXPECT_EQ(s.rc, 0);
   EXPECT_EQ(s.err, "");
@@ -728,7 +728,7 @@ TEST_F(reader_table_test, whole_part_zero_only_opens_the_table) {
 }
 
 TEST_F(reader_table_test, body_pairs) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   const double jd = day0 + 48;  // middle of the second record
   // Barycentric states as the table defines them (mass ratio 3).
   auto bary = [](int b) {
@@ -774,7 +774,7 @@ TEST_F(reader_table_test, body_pairs) {
 }
 
 TEST_F(reader_table_test, nutations_and_librations) {
-  table_spec with;
+  tiny_table with;
   const std::string path = write(with, "with.405");
   const call_result nut = call(14, 0, path, day0 + 16);
   ASSERT_EQ(nut.rc, 0) << nut.err;
@@ -784,7 +784,7 @@ TEST_F(reader_table_test, nutations_and_librations) {
   ASSERT_EQ(lib.rc, 0) << lib.err;
   EXPECT_EQ(lib.out, raw(12, 0));
 
-  table_spec without;
+  tiny_table without;
   for (int i : {11, 12})
     for (int j = 0; j < 3; ++j) without.ipt[i][j] = 0;
   const std::string none = write(without, "without.405");
@@ -805,7 +805,7 @@ TEST_F(reader_table_test, nutations_and_librations) {
 }
 
 TEST_F(reader_table_test, body_numbers_outside_the_rows_are_refused) {
-  const std::string path = write(table_spec{});
+  const std::string path = write(tiny_table{});
   struct Case {
     int target, centre;
     const char *message;
@@ -846,7 +846,7 @@ TEST_F(reader_table_test, body_numbers_outside_the_rows_are_refused) {
 TEST_F(reader_table_test, a_date_outside_its_record_is_refused) {
   // Records of a quarter day: the day's 0h picks the record, so a date late
   // in the day lies beyond it.
-  table_spec t;
+  tiny_table t;
   t.step = 0.25;
   t.records = 8;
   t.stop = t.title_final = day0 + 2;
@@ -864,7 +864,7 @@ TEST_F(reader_table_test, a_date_outside_its_record_is_refused) {
 TEST_F(reader_table_test, a_body_series_without_coefficients_is_zero) {
   // Regression: its unchecked first and sub-interval numbers once reached
   // interp's index arithmetic.
-  table_spec t;
+  tiny_table t;
   t.ipt[4][0] = -7;
   t.ipt[4][1] = -16777214;
   t.ipt[4][2] = 1524;
