@@ -315,16 +315,21 @@ double civil_tai_adjustment(const char *zone, double clock_s) {
 }
 
 // From the record's clock seconds on its zone's clock to the epoch time.
+// Upper-cases the name and sets `civil`; for TAI, TT/TDT and GPS gives the
+// scale's offset and returns true.
+bool uniform_scale(char *zone, double &offset_s) {
+  upper_case(zone);
+  const scale s = scale_of(zone);
+  state().dattim.civil = s == scale::civil;
+  offset_s = scale_offset_s(s);
+  return s != scale::civil;
+}
+
 double end_conversion(double clock_s) {
-  auto &r = state().dattim;
-  upper_case(r.zone);
-  const scale s = scale_of(r.zone);
-  if (s != scale::civil) {
-    r.civil = 0;
-    return clock_s - scale_offset_s(s);
-  }
-  r.civil = 1;
-  return clock_s - civil_tai_adjustment(r.zone, clock_s);
+  char *zone = state().dattim.zone;
+  double uniform_s;
+  if (uniform_scale(zone, uniform_s)) return clock_s - uniform_s;
+  return clock_s - civil_tai_adjustment(zone, clock_s);
 }
 
 // ---- Parsing -----------------------------------------------------------------
@@ -792,13 +797,8 @@ extern "C" double zone_adjustment(const char *zone) {
 extern "C" double utc_adjustment(char *zone, double t) {
   auto &r = state().dattim;
   r.in_leap_second = 0;
-  upper_case(zone);
-  const scale s = scale_of(zone);
-  if (s != scale::civil) {
-    r.civil = 0;
-    return scale_offset_s(s);
-  }
-  r.civil = 1;
+  double uniform_s;
+  if (uniform_scale(zone, uniform_s)) return uniform_s;
   int n = 0;
   while (n < leap_step_count && ut_leap_time[n] - 1.0 <= t) ++n;
   // Between T - 1 and T lies the second inserted before step T.
@@ -807,13 +807,7 @@ extern "C" double utc_adjustment(char *zone, double t) {
 }
 
 extern "C" double tai_adjustment(char *zone, double clock_seconds) {
-  auto &r = state().dattim;
-  upper_case(zone);
-  const scale s = scale_of(zone);
-  if (s != scale::civil) {
-    r.civil = 0;
-    return scale_offset_s(s);
-  }
-  r.civil = 1;
+  double uniform_s;
+  if (uniform_scale(zone, uniform_s)) return uniform_s;
   return civil_tai_adjustment(zone, clock_seconds);
 }

@@ -1,0 +1,14 @@
+// The reference run that the driver tests share: the zero-meridian instant
+// on the default DE405 table, with the five lines it must print.
+#ifndef SUNDISK_TESTS_DRIVER_REFERENCE_H
+#define SUNDISK_TESTS_DRIVER_REFERENCE_H
+
+inline constexpr const char *reference = "1999.12.31_17:21:13.2386_UT";
+inline constexpr const char *reference_report =
+    "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n"
+    "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n"
+    "0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607\n"
+    "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n"
+    "0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603\n";
+
+#endif  // SUNDISK_TESTS_DRIVER_REFERENCE_H
