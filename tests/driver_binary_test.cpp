@@ -1,5 +1,6 @@
 // The real sundisk binary: output streams and exit statuses.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,11 @@ struct ran {
 };
 
 ran sundisk(const std::vector<std::string> &args) {
-  const std::string err_file = ::testing::TempDir() + "sundisk_binary_test.err";
+  // Cases run in parallel processes: each needs a file of its own.
+  std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
+  const int fd = mkstemp(err_file.data());
+  EXPECT_GE(fd, 0) << err_file;
+  close(fd);
   std::string command = quoted(SUNDISK_BINARY);
   for (const auto &a : args) command += " " + quoted(a);
   command += " 2>" + quoted(err_file);
@@ -44,6 +49,7 @@ ran sundisk(const std::vector<std::string> &args) {
   std::stringstream ss;
   ss << e.rdbuf();
   r.err = ss.str();
+  std::remove(err_file.c_str());
   return r;
 }
 
