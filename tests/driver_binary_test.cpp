@@ -19,7 +19,7 @@
 namespace {
 
 
-std::string quoted(const std::string &s) {
+std::string shell_quoted(const std::string &s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
@@ -36,9 +36,9 @@ ran sundisk(const std::vector<std::string> &args) {
   const int fd = mkstemp(err_file.data());
   EXPECT_GE(fd, 0) << err_file;
   close(fd);
-  std::string command = quoted(SUNDISK_BINARY);
-  for (const auto &a : args) command += " " + quoted(a);
-  command += " 2>" + quoted(err_file);
+  std::string command = shell_quoted(SUNDISK_BINARY);
+  for (const auto &a : args) command += " " + shell_quoted(a);
+  command += " 2>" + shell_quoted(err_file);
   ran r;
   std::FILE *pipe = popen(command.c_str(), "r");
   char buf[4096];
