@@ -505,25 +505,20 @@ int pleph_checked(int target, int centre, int km, double *out, const char *table
   // A whole part of 0 asks only for the opening: nothing was evaluated.
   if (jed[0] == 0) return 1;
 
-  if (target == nutations) {
-    if (nut_count < 1) {
-      std::fputs("***** no nutations on the ephemeris file  ******\n", stderr);
+  if (angles) {
+    // The angles come from a second evaluation that adds their series.
+    const bool nut = target == nutations;
+    if ((nut ? nut_count : lib_count) < 1) {
+      std::fputs(nut ? "***** no nutations on the ephemeris file  ******\n"
+                     : "***** no librations on the ephemeris file  ******\n",
+                 stderr);
       return 1;
     }
-    list[10] = 2;
+    list[nut ? 10 : 11] = 2;
     if (state(jed, list, table_path, km, pv, out, &emrat, pvsun, &nut_count, &lib_count) != 0)
       return failed();
-    return 0;
-  }
-  if (target == librations) {
-    if (lib_count < 1) {
-      std::fputs("***** no librations on the ephemeris file  ******\n", stderr);
-      return 1;
-    }
-    list[11] = 2;
-    if (state(jed, list, table_path, km, pv, out, &emrat, pvsun, &nut_count, &lib_count) != 0)
-      return failed();
-    for (int k = 0; k < 6; ++k) out[k] = pv[10][k];
+    if (!nut)
+      for (int k = 0; k < 6; ++k) out[k] = pv[10][k];
     return 0;
   }
 
