@@ -4,14 +4,18 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ephemeris/reader.h"
 #include "ephemeris/reader_internal.h"
@@ -66,6 +70,8 @@ constexpr int at_au = 2680;
 constexpr int at_emrat = 2688;
 constexpr int at_ipt = 2696;
 constexpr int at_lib_ipt = 2844;
+constexpr int at_names = 252;
+constexpr int name_bytes = 6;
 
 // Components the reader evaluates for each triple.
 constexpr int components[13] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 3};
@@ -77,6 +83,10 @@ constexpr int libration_triple = 12;
 // dates are in; half a day absorbs titles that round the epoch.
 constexpr double epoch_tolerance_days = 0.5;
 constexpr double seconds_per_day = 86400.0;
+// A data record's own dates must be those its number implies: anything
+// further off means the header misplaces the records.
+constexpr double record_date_tolerance_days = 1e-6;
+constexpr double whole_steps_tolerance = 1e-6;
 
 // A value of type T from its bytes in the table's byte order.
 template <class T>
@@ -106,12 +116,56 @@ void close_open_table(table_state &s) {
 }
 
 // A series with coefficients must lie inside the record, past its two
-// dates, and fit interp's workspaces.
-bool triple_fits(const int *triple, int ncm, int coeffs) {
+// dates, and fit interp's workspaces.  Only the nutations and librations
+// may be absent (no coefficients); a body series never is.
+bool triple_fits(const int *triple, int ncm, int coeffs, bool optional) {
   const long long first = triple[0], ncf = triple[1], na = triple[2];
-  if (ncf < 1) return true;
-  return first >= 3 && ncf <= max_coefficients && na >= 1 &&
+  if (ncf == 0 && optional) return true;
+  return first >= 3 && ncf >= 1 && ncf <= max_coefficients && na >= 1 &&
          first - 1 + ncf * ncm * na <= coeffs;
+}
+
+// Title line 1's series number, read as "%d" would read it but without
+// overflow: a number beyond long saturates and is refused as a series.
+bool scan_series(const char *line, long *series) {
+  int at = -1;
+  std::sscanf(line, "JPL Planetary Ephemeris DE%n", &at);
+  if (at < 0) return false;
+  const char *digits = line + at;
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(digits, &end, 10);
+  if (end == digits) return false;
+  *series = v;
+  return true;
+}
+
+// The constants record's value of the constant called `name`, if the
+// header lists it.
+const double *named_constant(const unsigned char *hdr, const double *val, const char *name) {
+  char padded[name_bytes + 1];
+  std::snprintf(padded, sizeof padded, "%-6s", name);
+  for (int i = 0; i < constants; ++i)
+    if (std::memcmp(hdr + at_names + name_bytes * i, padded, name_bytes) == 0) return val + i;
+  return nullptr;
+}
+
+// The header's astronomical unit and mass ratio scale and split every
+// result: each must be a positive number, and the one the constants record
+// holds under its name when the table lists it.
+bool header_value_holds(const char *what, const char *name, double v, const unsigned char *hdr,
+                        const double *val, const char *path) {
+  if (!(std::isfinite(v) && v > 0)) {
+    std::fprintf(stderr, "** Error: Invalid %s %g in file\n  %s\n", what, v, path);
+    return false;
+  }
+  const double *constant = named_constant(hdr, val, name);
+  if (constant != nullptr && *constant != v) {
+    std::fprintf(stderr, "** Error: %s %.17g differs from constant %s %.17g in file\n  %s\n",
+                 what, v, name, *constant, path);
+    return false;
+  }
+  return true;
 }
 
 // The opening; on failure the table state is left as the closing left it.
@@ -119,6 +173,9 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
                int *lib_count) {
   ++s.openings;
   file_ptr f(std::fopen(path, "rb"));
+  // A directory opens but cannot be read.
+  struct stat st;
+  if (f && (::fstat(::fileno(f.get()), &st) != 0 || S_ISDIR(st.st_mode))) f.reset();
   if (!f) {
     std::fprintf(stderr, "** Error: Unable to open file \"%s\" for read\n", path);
     return 1;
@@ -131,17 +188,24 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
 
   char lines[3][title_bytes + 1] = {};
   for (int i = 0; i < 3; ++i) std::memcpy(lines[i], hdr + i * title_bytes, title_bytes);
-  int series = 0;
+  long series = 0;
   double title_start = 0, title_final = 0;
-  if (std::sscanf(lines[0], "JPL Planetary Ephemeris DE%d/LE", &series) != 1 ||
-      std::sscanf(lines[1], "Start Epoch: JED= %lf", &title_start) != 1 ||
+  const bool titled = scan_series(lines[0], &series);
+  // A file that starts like a table but ends within its header.
+  if (titled && got < sizeof hdr) {
+    say_in_file("Truncated header", path);
+    return 1;
+  }
+  if (!titled || std::sscanf(lines[1], "Start Epoch: JED= %lf", &title_start) != 1 ||
       std::sscanf(lines[2], "Final Epoch: JED= %lf", &title_final) != 1) {
     std::fprintf(stderr, "** Error: Unexpected title format in file\n  %s\n", path);
     return 1;
   }
-  const series_layout layout = layout_of_series(series);
+  const series_layout layout =
+      series < INT_MIN || series > INT_MAX ? series_layout{0, 0}
+                                           : layout_of_series(static_cast<int>(series));
   if (layout.coeffs == 0) {
-    std::fprintf(stderr, "** Error: Unknown ephemeris series %d in file\n  %s\n", series, path);
+    std::fprintf(stderr, "** Error: Unknown ephemeris series %ld in file\n  %s\n", series, path);
     return 1;
   }
   std::vector<double> buf;
@@ -151,10 +215,6 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
     copy = path;
   } catch (const std::bad_alloc &) {
     say_in_file("Out of memory opening the table", path);
-    return 1;
-  }
-  if (got < sizeof hdr) {
-    say_in_file("Truncated header", path);
     return 1;
   }
 
@@ -187,15 +247,18 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
     for (int j = 0; j < 3; ++j) h.ipt[i][j] = take<int>(p + 4 * j, h.reorder);
   }
 
-  // Record selection divides by the step and walks the span in whole steps.
-  if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop)) {
+  // Record selection divides by the step and walks the span in whole steps,
+  // each with a record number that fits an int.
+  const double steps = (h.tstop - h.tstart) / h.tstep;
+  if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop && steps <= INT_MAX - 2 &&
+        std::fabs(steps - std::nearbyint(steps)) <= whole_steps_tolerance)) {
     std::fprintf(stderr,
                  "** Error: Invalid span %f to %f with step %g days in file\n  %s\n",
                  h.tstart, h.tstop, h.tstep, path);
     return 1;
   }
   for (int i = 0; i < 13; ++i) {
-    if (!triple_fits(h.ipt[i], components[i], h.coeffs)) {
+    if (!triple_fits(h.ipt[i], components[i], h.coeffs, i >= nutation_triple)) {
       std::fprintf(stderr,
                    "** Error: Triple %d of 13 (%d %d %d) does not fit a record of %d "
                    "doubles in file\n  %s\n",
@@ -211,6 +274,10 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
     return 1;
   }
   for (int i = 0; i < constants; ++i) h.val[i] = take<double>(vals + 8 * i, h.reorder);
+  if (!header_value_holds("Astronomical unit", "AU", h.au, hdr, h.val, path) ||
+      !header_value_holds("Earth/Moon mass ratio", "EMRAT", h.earth_moon_mass_ratio, hdr, h.val,
+                          path))
+    return 1;
 
   s.binfile = std::move(f);
   s.last_table = std::move(copy);
@@ -244,14 +311,9 @@ bool inside_block(double t, int na) {
   return k > -1.0 && k < na;
 }
 
+// Only for series the table holds: the opening checked their triples.
 void evaluate(const table_state &s, int triple, double *out, double t, double intv) {
   const int *p = s.h.ipt[triple];
-  if (p[1] < 1) {
-    // A series the table does not hold: what interp would sum of no
-    // coefficients, without handing it a triple the opening never checked.
-    std::fill(out, out + 2 * components[triple], 0.0);
-    return;
-  }
   interp(s.buf.data() + (p[0] - 1), p[1], components[triple], p[2], out, t, intv);
 }
 
@@ -433,6 +495,15 @@ int state(const double jed[2], const int list[12], const char *table_path, int k
       return 1;
     }
     if (h.reorder) bytereorder(s.buf.data(), sizeof(double), h.coeffs);
+    const double from = (r - 2) * h.tstep + h.tstart, to = from + h.tstep;
+    if (!(std::fabs(s.buf[0] - from) <= record_date_tolerance_days &&
+          std::fabs(s.buf[1] - to) <= record_date_tolerance_days)) {
+      s.recl = 0;
+      std::fprintf(stderr,
+                   "** Error: Data record %d holds JED %f to %f, not %f to %f in file\n  %s\n", r,
+                   s.buf[0], s.buf[1], from, to, table_path);
+      return 1;
+    }
     s.recl = r;
   }
 

@@ -328,8 +328,9 @@ TEST_F(reader_table_test, byte_order_is_settled_by_the_title_dates) {
   const double just_over = 0.5 + std::ldexp(1.0, -20);
   const Case cases[] = {
       {0, 0, true, "dates as titled"},
-      {0.5, 0, true, "start half a day late"},
-      {-0.5, 0.5, true, "both half a day off"},
+      // The span stays a whole number of steps.
+      {0.5, 0.5, true, "both half a day late"},
+      {-0.5, -0.5, true, "both half a day early"},
       {just_over, 0, false, "start just over half a day late"},
       {0, -just_over, false, "stop just over half a day early"},
   };
@@ -861,18 +862,35 @@ TEST_F(reader_table_test, a_date_outside_its_record_is_refused) {
   EXPECT_EQ(call(3, 11, path, day0 + 0.1).rc, 0);
 }
 
-TEST_F(reader_table_test, a_body_series_without_coefficients_is_zero) {
+TEST_F(reader_table_test, a_body_series_without_coefficients_is_refused) {
   // Regression: its unchecked first and sub-interval numbers once reached
-  // interp's index arithmetic.
-  tiny_table t;
-  t.ipt[4][0] = -7;
-  t.ipt[4][1] = -16777214;
-  t.ipt[4][2] = 1524;
-  const std::string path = write(t);
-  const call_result r = call(5, 12, path, day0 + 16);
-  EXPECT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(r.out, vec6{});
-  EXPECT_EQ(call(4, 12, path, day0 + 16).out, raw(3, 0));
+  // interp's index arithmetic; later it was evaluated as zeros, a Jupiter
+  // sitting at the barycentre.
+  struct Case {
+    int first, ncf, na;
+    const char *message;
+  };
+  const Case cases[] = {
+      {-7, -16777214, 1524,
+       "** Error: Triple 5 of 13 (-7 -16777214 1524) does not fit a record of 1018 doubles in "
+       "file\n  %s\n"},
+      {27, 0, 1,
+       "** Error: Triple 5 of 13 (27 0 1) does not fit a record of 1018 doubles in file\n  %s\n"},
+  };
+  for (const Case &c : cases) {
+    tiny_table t;
+    t.ipt[4][0] = c.first;
+    t.ipt[4][1] = c.ncf;
+    t.ipt[4][2] = c.na;
+    const std::string path = write(t);
+    const call_result r = call(4, 12, path, day0 + 16);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, c.message, path.c_str());
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, vec6{});
+    rd::close_table();
+  }
 }
 
 }  // namespace
