@@ -161,8 +161,8 @@ bool header_value_holds(const char *what, const char *name, double v, const unsi
   }
   const double *constant = named_constant(hdr, val, name);
   if (constant != nullptr && *constant != v) {
-    std::fprintf(stderr, "** Error: %s %.17g differs from constant %s %.17g in file\n  %s\n",
-                 what, v, name, *constant, path);
+    std::fprintf(stderr, "** Error: Header value %.17g differs from constant %s %.17g in file\n  %s\n",
+                 v, name, *constant, path);
     return false;
   }
   return true;
@@ -251,7 +251,7 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
   // each with a record number that fits an int.
   const double steps = (h.tstop - h.tstart) / h.tstep;
   if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop && steps <= INT_MAX - 2 &&
-        std::fabs(steps - std::nearbyint(steps)) <= whole_steps_tolerance)) {
+        std::nearbyint(steps) >= 1 && std::fabs(steps - std::nearbyint(steps)) <= whole_steps_tolerance)) {
     std::fprintf(stderr,
                  "** Error: Invalid span %f to %f with step %g days in file\n  %s\n",
                  h.tstart, h.tstop, h.tstep, path);
@@ -274,7 +274,7 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
     return 1;
   }
   for (int i = 0; i < constants; ++i) h.val[i] = take<double>(vals + 8 * i, h.reorder);
-  if (!header_value_holds("Astronomical unit", "AU", h.au, hdr, h.val, path) ||
+  if (!header_value_holds("astronomical unit (km)", "AU", h.au, hdr, h.val, path) ||
       !header_value_holds("Earth/Moon mass ratio", "EMRAT", h.earth_moon_mass_ratio, hdr, h.val,
                           path))
     return 1;
