@@ -1,10 +1,11 @@
 // Any bytes as an ephemeris table: opening and evaluating it ends with a
 // result or a message, never a read outside the record, the workspaces or
-// the request rows, and a failure leaves six zeros.
+// the request rows; a failure leaves six zeros; and the good table named
+// next opens and evaluates exactly as it did before.
 //
 // The bytes are the whole file. The dates tried are the stored start and
-// stop (in either byte order) and points between them, so that a header
-// that passes its checks gets its records read and evaluated.
+// stop (in either byte order), points between them and just outside them,
+// so that a header that passes its checks gets its records read.
 #include <unistd.h>
 
 #include <array>
@@ -49,7 +50,45 @@ double stored_date(const std::uint8_t *data, std::size_t size, std::size_t at, b
   return std::bit_cast<double>(b);
 }
 
+// The good table's answers, taken before any fuzzed table was opened.
+struct known_answer {
+  int target, centre, km;
+  double jd;
+  double out[6];
+};
+
+known_answer answers[] = {
+    {3, 11, 0, 2451545.0, {}}, {10, 3, 1, 2451545.0, {}}, {14, 0, 0, 2440000.5, {}},
+    {15, 0, 1, 2470000.25, {}}, {5, 12, 0, 2455197.5, {}},
+};
+
+bool have_good_table = false;
+
+void ask_good_table(bool first) {
+  const char *good = pleph_default_table();
+  if (first) {
+    std::FILE *f = std::fopen(good, "rb");
+    have_good_table = f != nullptr;
+    if (f) std::fclose(f);
+    if (!have_good_table) std::fprintf(stderr, "reader_fuzz: no %s, so no good-table checks\n", good);
+  }
+  if (!have_good_table) return;
+  for (known_answer &a : answers) {
+    double out[6];
+    check(pleph_ext_status(a.target, a.centre, a.km, out, good, a.jd) == 0);
+    if (first)
+      std::memcpy(a.out, out, sizeof out);
+    else
+      check(std::memcmp(a.out, out, sizeof out) == 0);
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  ask_good_table(true);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const char *path = table_path();
@@ -65,20 +104,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const double start = stored_date(data, size, 2652, reverse);
     const double stop = stored_date(data, size, 2660, reverse);
     for (double x : {start, stop, 0.5 * (start + stop), start + 0.75, stop - 0.3,
-                     start + 0.37 * (stop - start)})
+                     start + 0.37 * (stop - start), start - 1e-3, stop + 1e-3})
       dates.push_back(x);
   }
-  const int pairs[][2] = {{3, 11}, {10, 3}, {13, 12}, {14, 0}, {15, 0}, {9, 1}, {2, 10}};
-  for (double jd : dates) {
-    for (const auto &p : pairs) {
-      for (int km : {0, 1}) {
-        double out[6];
-        const int rc = pleph_ext_status(p[0], p[1], km, out, path, jd);
-        if (rc != 0)
-          for (double v : out) check(v == 0);
+  auto ask = [&](int target, int centre, int km, double jd) {
+    double out[6];
+    const int rc = pleph_ext_status(target, centre, km, out, path, jd);
+    if (rc != 0)
+      for (double v : out) check(v == 0);
+  };
+  // A table that does not open fails every call alike, at the opening.
+  ask(3, 11, 0, dates[0]);
+  if (sundisk::reader::open_header() == nullptr) {
+    ask_good_table(false);
+    return 0;
+  }
+  // Every pair of bodies, and the angles, in both units at the stored
+  // dates; a few pairs at the rest.
+  for (std::size_t d = 0; d < dates.size(); ++d) {
+    const bool all = d == 2 || d == 4;
+    for (int km : {0, 1}) {
+      for (int target = 1; target <= 15; ++target) {
+        for (int centre = all ? 0 : 11; centre <= (all ? 15 : 11); ++centre)
+          ask(target, centre, km, dates[d]);
       }
     }
   }
-  sundisk::reader::close_table();
+  ask_good_table(false);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 int replay(const std::filesystem::path &file) {
@@ -23,6 +24,7 @@ int replay(const std::filesystem::path &file) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int failures = 0, runs = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);

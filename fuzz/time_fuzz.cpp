@@ -1,8 +1,7 @@
-// Any bytes: sscan_time ends, gives a finite value, and what sprint_time
-// writes of it fits 64 bytes and reads back to about the same instant.
-//
-// Input: byte 0 picks the precision (0..9), byte 1 the zone (below 0x80 one
-// of a list; from 0x80 on, the next 0..7 bytes), the rest is the text.
+// Any text: sscan_time ends, leaves the text as it was and gives a finite
+// value; sprint_time writes that value in every precision and in zones of
+// every kind within the length it promises, and what it writes in a zone
+// the parser accepts reads back to about the same instant.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,32 +14,25 @@
 
 namespace {
 
-const char *const zones[] = {"UT",    "UTC",   "PST", "nzdt", "Z",   "J",
-                             "+0530", "-9999", "TAI", "TT",   "GPS", "ABCDEFG"};
+const char *const zones[] = {
+    "UT", "utc", "PST", "nzdt", "Z", "j", "+0530", "-9999", "TAI", "tt", "GPS", "ABCDEFG",
+    // Too long for a reading: printed all the same.
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"};
 
 void check(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-// The year a text starts with.
-long leading_year(const char *text) { return std::strtol(text, nullptr, 10); }
+// The longest text sprint_time writes, NUL included.
+std::size_t longest(int precision, std::size_t zone_length) {
+  if (precision > 0) return 25 + static_cast<std::size_t>(precision) + zone_length;
+  return (precision == 0 ? 24 : 21) + zone_length;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size < 2) return 0;
-  const int precision = data[0] % 10;
-  char zone[8] = {};
-  std::size_t used = 2;
-  if (data[1] < 0x80) {
-    std::strcpy(zone, zones[data[1] % (sizeof zones / sizeof zones[0])]);
-  } else {
-    // Any bytes but the field separator and NUL.
-    std::size_t n = 0;
-    for (std::size_t want = data[1] & 7u; n < want && used < size; ++used)
-      if (data[used] != '_' && data[used] != '\0') zone[n++] = static_cast<char>(data[used]);
-  }
-  std::vector<char> text(data + used, data + size);
+  std::vector<char> text(data, data + size);
   text.push_back('\0');
   const std::vector<char> original = text;
 
@@ -48,29 +40,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(std::isfinite(t));
   check(text == original);
 
-  char printed[128];
-  std::memset(printed, 'x', sizeof printed);
-  char print_zone[8];
-  std::memcpy(print_zone, zone, sizeof zone);
-  sprint_time(printed, print_zone, precision, t);
-  const std::size_t length = strnlen(printed, sizeof printed);
-  check(length < 64);
+  for (const char *name : zones) {
+    const std::size_t zone_length = std::strlen(name);
+    for (int precision = -1; precision <= 9; ++precision) {
+      char zone[64];
+      std::strcpy(zone, name);
+      char printed[128];
+      std::memset(printed, 'x', sizeof printed);
+      sprint_time(printed, zone, precision, t);
+      const std::size_t length = strnlen(printed, sizeof printed);
+      check(length + 1 <= longest(precision, zone_length));
+      check(std::strlen(zone) == zone_length);
 
-  if (t == sundisk::time_detail::sentinel_s) {
-    check(leading_year(printed) < 1);
-    return 0;
+      if (zone_length > 7) continue;  // no reading takes so long a zone
+      if (t == sundisk::time_detail::sentinel_s) {
+        check(std::strtol(printed, nullptr, 10) < 1);
+        continue;
+      }
+      // Away from the ends of the range, where the zone's clock may leave
+      // it, the text reads back within the rounding it was written with.
+      char clock_zone[64];
+      std::strcpy(clock_zone, name);
+      const double clock = t + utc_adjustment(clock_zone, t);
+      const double margin = 100 * sundisk::seconds_per_day;
+      if (clock < sundisk::time_detail::earliest_clock_s + margin ||
+          clock >= sundisk::time_detail::end_clock_s - margin)
+        continue;
+      const double back = sscan_time(printed);
+      // Up to half a minute rounded away, and a second shown as 60 marks an
+      // inserted one: up to a second more.
+      const double rounding = precision < 0 ? 30.0 : precision == 0 ? 0.5 : 0.5 * std::pow(10.0, -precision);
+      check(std::fabs(back - t) <= rounding + 1.0 + std::fabs(t) * 1e-14);
+    }
   }
-  // Away from the ends of the range, where the zone's clock may leave it,
-  // the text reads back within the rounding of its seconds.
-  char clock_zone[8];
-  std::memcpy(clock_zone, zone, sizeof zone);
-  const double clock = t + utc_adjustment(clock_zone, t);
-  const double margin = 100 * sundisk::seconds_per_day;
-  if (clock < sundisk::time_detail::earliest_clock_s + margin ||
-      clock >= sundisk::time_detail::end_clock_s - margin)
-    return 0;
-  const double back = sscan_time(printed);
-  // A second shown as 60 marks an inserted one: up to a second more.
-  check(std::fabs(back - t) <= 1.01 + std::fabs(t) * 1e-14);
   return 0;
 }

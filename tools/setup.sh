@@ -8,6 +8,7 @@ sundisk_packages=(
   cmake ninja-build g++ gcc pkg-config
   libgtest-dev libbenchmark-dev
   python3-casacore casacore-data-jpl-de405 casacore-data-jpl-de200
+  clang libclang-rt-14-dev
 )
 
 sundisk_install_packages() {

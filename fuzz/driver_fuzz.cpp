@@ -1,0 +1,73 @@
+// Any command line: the run ends with one of its three statuses and writes
+// what that status promises: five lines, the header alone, or the usage
+// message and nothing else.
+//
+// The input is split at line breaks into the arguments after the program
+// name.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/entry.h"
+
+namespace {
+
+void check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+std::size_t count_lines(const char *s, std::size_t n) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < n; ++i) lines += s[i] == '\n';
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<std::string> args = {"sundisk"};
+  std::string arg;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg.push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (size > 0) args.push_back(arg);
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  char *out_text = nullptr, *err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE *out = open_memstream(&out_text, &out_size);
+  std::FILE *err = open_memstream(&err_text, &err_size);
+  if (!out || !err) std::abort();
+  const int status = sundisk::run(static_cast<int>(args.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+
+  const std::size_t lines = count_lines(out_text, out_size);
+  switch (status) {
+    case sundisk::exit_ok:
+      check(lines == 5);
+      break;
+    case sundisk::exit_ephemeris_failed:
+      check(lines == 1);
+      break;
+    case sundisk::exit_usage:
+      check(out_size == 0 && std::strncmp(err_text, "Usage: sundisk ", 15) == 0);
+      break;
+    default:
+      check(false);
+  }
+  std::free(out_text);
+  std::free(err_text);
+  return 0;
+}
