@@ -1,5 +1,6 @@
 #include "driver/entry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -58,7 +59,9 @@ int parse_args(int argc, char **argv, double *t, double *lon, double *lat, doubl
     const char *value = argv[++i];
     if (number != nullptr) {
       double read;
-      if (std::sscanf(value, "%lf", &read) == 1) *number = read;
+      // "%lf" also reads nan and inf, which name no site: like a text
+      // without a number, they leave the setting as it was.
+      if (std::sscanf(value, "%lf", &read) == 1 && std::isfinite(read)) *number = read;
     } else {
       const std::size_t length = std::strlen(value);
       // Refused rather than cut short: a shortened path names another file.
@@ -80,7 +83,7 @@ int run(int argc, char **argv, std::FILE *out, std::FILE *err) {
   char zone[] = "UT";
   sprint_time(when, zone, 0, t);
   std::fprintf(out, "Local ephemeris for lon %.2f lat %.2f alt %.0f at %s\n", lon, lat, alt, when);
-  if (solar_report(t, lon, lat, alt, table_path, out) != 0) return exit_ephemeris_failed;
+  if (solar_report(t, lon, lat, alt, table_path, out, err) != 0) return exit_ephemeris_failed;
   return exit_ok;
 }
 

@@ -71,7 +71,7 @@ int earth_state(double *state, const char *table_path, double jd) {
 }
 
 int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const char *table_path,
-                 std::FILE *out) {
+                 std::FILE *out, std::FILE *err) {
   const report_times q = times_of(t);
   double site_r[3], site_v[3];
   gc_observer_ephem(site_r, site_v, t, lat_deg * rad_per_deg, lon_deg * rad_per_deg, alt_m);
@@ -87,6 +87,15 @@ int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const c
   double rows[2][row_size];
   sun_disk_centre(centre, centre + 3, q.carr0, q.meridian, rows[0]);
   sun_disk_centre(site, site + 3, q.carr0, q.meridian, rows[1]);
+  // A site far beyond any observer (an altitude of 1e308 m) overflows: no
+  // row of inf and nan passes for a report.
+  for (const double *v = rows[0]; v != rows[0] + 2 * row_size; ++v) {
+    if (!std::isfinite(*v)) {
+      std::fprintf(err, "** Error: No finite report for lon %g lat %g alt %g\n", lon_deg, lat_deg,
+                   alt_m);
+      return 1;
+    }
+  }
 
   static const char *const headings[2] = {
       "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot",

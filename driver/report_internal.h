@@ -64,9 +64,10 @@ void sun_disk_centre(const double *r, const double *v, double carr0, double meri
 int earth_state(double *state, const char *table_path, double jd);
 
 // Computes both rows and prints the two headings and rows on out.  Returns
-// 0, or 1 when the ephemeris lookup failed (nothing printed).
+// 0, or 1 when the ephemeris lookup failed or a row is not finite (nothing
+// printed; the message of the latter on err).
 int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const char *table_path,
-                 std::FILE *out);
+                 std::FILE *out, std::FILE *err);
 
 }  // namespace sundisk
 

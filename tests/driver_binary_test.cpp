@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,8 @@ ran sundisk(const std::vector<std::string> &args) {
   const int fd = mkstemp(err_file.data());
   EXPECT_GE(fd, 0) << err_file;
   close(fd);
-  std::string command = shell_quoted(SUNDISK_BINARY);
+  // A run that does not end by itself is killed, and fails its case.
+  std::string command = "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
   for (const auto &a : args) command += " " + shell_quoted(a);
   command += " 2>" + shell_quoted(err_file);
   ran r;
@@ -125,6 +127,51 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
   EXPECT_EQ(outside.err.rfind("Requested JED not within ephemeris limits:\n", 0), 0u) << outside.err;
+}
+
+TEST(binary_test, extreme_command_lines_end_at_once) {
+  if (!readable(pleph_default_table())) GTEST_SKIP() << "no default table at " << pleph_default_table();
+  const std::string ref = reference;
+  struct Case {
+    std::string note;
+    std::vector<std::string> args;
+    int status;  // 0: a report of five lines; 1: the header alone; 2: usage
+  };
+  const Case cases[] = {
+      {"a 10000-character date", {std::string(10000, '1')}, 2},
+      {"a 10000-character date after a good one", {ref, ref + std::string(9973, '9')}, 0},
+      {"a 300-character table path", {ref, "-f", std::string(300, 't')}, 2},
+      {"a 50-character zone", {"2000.01.01_12:00_" + std::string(50, 'A')}, 2},
+      {"JD_1e300", {"JD_1e300"}, 2},
+      {"JD_INF", {"JD_INF"}, 2},
+      {"JD_NAN", {"JD_NAN"}, 2},
+      {"JD_-1e300", {"JD_-1e300"}, 2},
+      {"year 10^11", {"100000000000.01.01_00:00_UT"}, 2},
+      {"year -10^11", {"-100000000000.01.01_00:00_UT"}, 2},
+      {"10^9 hours: year 116079, past the table", {"2000.01.01_1000000000:00_UT"}, 1},
+      {"10^9 minutes: year 3901, past the table", {"2000.01.01_00:1000000000_UT"}, 1},
+      {"10^9 seconds: year 2031", {"2000.01.01_00:00:1000000000_UT"}, 0},
+      {"10^10 hours, beyond an int", {"2000.01.01_10000000000:00_UT"}, 2},
+      {"-lat nan keeps the default latitude", {ref, "-lat", "nan"}, 0},
+      {"-lon 1e308", {ref, "-lon", "1e308"}, 0},
+      {"-alt 1e308 overflows the site", {ref, "-alt", "1e308"}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.note);
+    const ran r = sundisk(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("Usage: ", 0), 0u) << r.err;
+    } else {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.status == 0 ? 5 : 1) << r.out;
+      EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_EQ(sundisk({ref, "-alt", "1e308"}).err,
+            "** Error: No finite report for lon -118.058 lat 34.2241 alt 1e+308\n");
+  // nan reads as no number: the site row is the default site's.
+  EXPECT_EQ(sundisk({ref, "-lat", "nan"}).out, sundisk({ref}).out);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ TEST(command_line_test, arguments_are_classified_whole) {
       {"options set the site", {"-lon", "10", reference, "-lat", "-20.5", "-alt", "0"}, 0, reference, 10, -20.5, 0, ""},
       {"an option last has no value", {reference, "-lon", "10", "-lat"}, 0, reference, 10, 34.2241, 1742, ""},
       {"a value without a number keeps the setting", {"-lon", "east", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
+      {"nan and inf name no site and keep the setting", {"-lat", "10", "-lat", "nan", "-lon", "-inf", "-alt", "INFINITY", reference}, 0, reference, -118.0577, 10, 1742, ""},
+      {"a huge finite value is a number", {"-lon", "1e308", reference}, 0, reference, 1e308, 34.2241, 1742, ""},
       {"a value is read by its leading number", {"-alt", " 12.5m", reference}, 0, reference, -118.0577, 34.2241, 12.5, ""},
       {"an option's value is the next argument, even an option", {"-lon", "-lat", "5", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
       {"-f names the table; a later -f replaces it", {"-f", "a.405", reference, "-f", "b.405"}, 0, reference, -118.0577, 34.2241, 1742, "b.405"},
