@@ -1,10 +1,8 @@
 // The planetary ephemeris reader: opens a JPL export-layout table, keeps one
 // data record cached, evaluates its Chebyshev series and combines bodies.
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +131,6 @@ bool scan_series(const char *line, long *series) {
   if (at < 0) return false;
   const char *digits = line + at;
   char *end = nullptr;
-  errno = 0;
   const long v = std::strtol(digits, &end, 10);
   if (end == digits) return false;
   *series = v;
@@ -161,8 +158,9 @@ bool header_value_holds(const char *what, const char *name, double v, const unsi
   }
   const double *constant = named_constant(hdr, val, name);
   if (constant != nullptr && *constant != v) {
-    std::fprintf(stderr, "** Error: Header value %.17g differs from constant %s %.17g in file\n  %s\n",
-                 v, name, *constant, path);
+    std::fprintf(stderr,
+                 "** Error: Header value %.17g differs from constant %s %.17g in file\n  %s\n", v,
+                 name, *constant, path);
     return false;
   }
   return true;
@@ -250,8 +248,9 @@ int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
   // Record selection divides by the step and walks the span in whole steps,
   // each with a record number that fits an int.
   const double steps = (h.tstop - h.tstart) / h.tstep;
+  const double whole_steps = std::nearbyint(steps);
   if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop && steps <= INT_MAX - 2 &&
-        std::nearbyint(steps) >= 1 && std::fabs(steps - std::nearbyint(steps)) <= whole_steps_tolerance)) {
+        whole_steps >= 1 && std::fabs(steps - whole_steps) <= whole_steps_tolerance)) {
     std::fprintf(stderr,
                  "** Error: Invalid span %f to %f with step %g days in file\n  %s\n",
                  h.tstart, h.tstop, h.tstep, path);

@@ -58,7 +58,7 @@ struct known_answer {
 };
 
 known_answer answers[] = {
-    {3, 11, 0, 2451545.0, {}}, {10, 3, 1, 2451545.0, {}}, {14, 0, 0, 2440000.5, {}},
+    {3, 11, 0, 2451545.0, {}},  {10, 3, 1, 2451545.0, {}}, {14, 0, 0, 2440000.5, {}},
     {15, 0, 1, 2470000.25, {}}, {5, 12, 0, 2455197.5, {}},
 };
 
@@ -70,7 +70,8 @@ void ask_good_table(bool first) {
     std::FILE *f = std::fopen(good, "rb");
     have_good_table = f != nullptr;
     if (f) std::fclose(f);
-    if (!have_good_table) std::fprintf(stderr, "reader_fuzz: no %s, so no good-table checks\n", good);
+    if (!have_good_table)
+      std::fprintf(stderr, "reader_fuzz: no %s, so no good-table checks\n", good);
   }
   if (!have_good_table) return;
   for (known_answer &a : answers) {

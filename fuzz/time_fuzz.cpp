@@ -14,10 +14,10 @@
 
 namespace {
 
-const char *const zones[] = {
-    "UT", "utc", "PST", "nzdt", "Z", "j", "+0530", "-9999", "TAI", "tt", "GPS", "ABCDEFG",
-    // Too long for a reading: printed all the same.
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"};
+const char *const zones[] = {"UT", "utc", "PST", "nzdt", "Z", "j", "+0530", "-9999", "TAI", "tt",
+                             "GPS", "ABCDEFG",
+                             // Too long for a reading: printed all the same.
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"};
 
 void check(bool holds) {
   if (!holds) __builtin_trap();
@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       const double back = sscan_time(printed);
       // Up to half a minute rounded away, and a second shown as 60 marks an
       // inserted one: up to a second more.
-      const double rounding = precision < 0 ? 30.0 : precision == 0 ? 0.5 : 0.5 * std::pow(10.0, -precision);
+      const double rounding = precision < 0    ? 30.0
+                              : precision == 0 ? 0.5
+                                               : 0.5 * std::pow(10.0, -precision);
       check(std::fabs(back - t) <= rounding + 1.0 + std::fabs(t) * 1e-14);
     }
   }

@@ -38,8 +38,8 @@ constexpr int recsize = 8144;
 constexpr double in_record[5] = {0, 0, 2451545.0, 2451580.25, 2451620.75};
 // The program's instants in the same records: the reference instant, and
 // the UT times of the dates above.
-constexpr const char *instants[5] = {"", "", "1999.12.31_17:21:13.2386_UT",
-                                     "2000.02.05_17:58_UT", "2000.03.17_05:58_UT"};
+constexpr const char *instants[5] = {"", "", "1999.12.31_17:21:13.2386_UT", "2000.02.05_17:58_UT",
+                                     "2000.03.17_05:58_UT"};
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct evaluation {
@@ -69,7 +69,8 @@ evaluation evaluate(const std::string &path, double jd) {
 }
 
 bool same_results(const evaluation &a, const evaluation &b) {
-  return std::memcmp(a.pv, b.pv, sizeof a.pv) == 0 && std::memcmp(a.nut, b.nut, sizeof a.nut) == 0 &&
+  return std::memcmp(a.pv, b.pv, sizeof a.pv) == 0 &&
+         std::memcmp(a.nut, b.nut, sizeof a.nut) == 0 &&
          std::memcmp(a.pvsun, b.pvsun, sizeof a.pvsun) == 0 && a.emrat == b.emrat;
 }
 
@@ -99,7 +100,9 @@ program_run run_program(const std::string &path, int record) {
   return {status, slurp(out)};
 }
 
-std::size_t lines(const std::string &s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+std::size_t lines(const std::string &s) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
 
 template <class T>
 void put(bytes &b, std::size_t at, T v) {
@@ -220,7 +223,7 @@ TEST_F(reader_corruption_test, cut_at_every_field_boundary) {
   };
   const cut cuts[] = {
       {0, title_format, 2},
-      {20, title_format, 2},  // inside "JPL Planetary Ephemeris DE"
+      {20, title_format, 2},      // inside "JPL Planetary Ephemeris DE"
       {30, truncated_header, 2},  // the series number read, the rest missing
       {84, truncated_header, 2},
       {168, truncated_header, 2},
@@ -267,7 +270,8 @@ TEST_F(reader_corruption_test, hostile_titles) {
     const char *message;
   };
   const title titles[] = {
-      {0, "JPL Planetary Ephemeris DE0/LE405", "** Error: Unknown ephemeris series 0 in file\n  %s\n"},
+      {0, "JPL Planetary Ephemeris DE0/LE405",
+       "** Error: Unknown ephemeris series 0 in file\n  %s\n"},
       {0, "JPL Planetary Ephemeris DE-405/LE405",
        "** Error: Unknown ephemeris series -405 in file\n  %s\n"},
       {0, "JPL Planetary Ephemeris DE99999999999999999999999/LE405",
@@ -275,10 +279,12 @@ TEST_F(reader_corruption_test, hostile_titles) {
       {0, "JPL Planetary Ephemeris DE4294967701/LE405",  // 405 modulo 2^32
        "** Error: Unknown ephemeris series 4294967701 in file\n  %s\n"},
       {0, "JPL Planetary Ephemeris DEnan", title_format},
-      {0, "JPL Planetary Ephemeris DE200/LE200", "** Error: Triple 12 of 13 (819 10 4) does not "
-                                                 "fit a record of 826 doubles in file\n  %s\n"},
-      {0, "JPL Planetary Ephemeris DE406/LE406", "** Error: Triple 10 of 13 (441 13 8) does not "
-                                                 "fit a record of 728 doubles in file\n  %s\n"},
+      {0, "JPL Planetary Ephemeris DE200/LE200",
+       "** Error: Triple 12 of 13 (819 10 4) does not "
+       "fit a record of 826 doubles in file\n  %s\n"},
+      {0, "JPL Planetary Ephemeris DE406/LE406",
+       "** Error: Triple 10 of 13 (441 13 8) does not "
+       "fit a record of 728 doubles in file\n  %s\n"},
       {1, "Start Epoch: JED= 0", epochs},
       {1, "Start Epoch: JED= -2451536.5", epochs},
       {1, "Start Epoch: JED= 1e308", epochs},
@@ -340,7 +346,8 @@ TEST_F(reader_corruption_test, hostile_header_numbers) {
        "** Error: Header value 1.0000000000000001e+300 differs from constant AU "
        "149597870.69100001 in file\n  %s\n"},
       {2680, "au", nan, false, "** Error: Invalid astronomical unit (km) nan in file\n  %s\n"},
-      {2680, "au", 0, true, "** Error: Invalid astronomical unit (km) -8.85177e+08 in file\n  %s\n"},
+      {2680, "au", 0, true,
+       "** Error: Invalid astronomical unit (km) -8.85177e+08 in file\n  %s\n"},
       {2680, "au", 149597870.0, false,
        "** Error: Header value 149597870 differs from constant AU 149597870.69100001 in file\n  "
        "%s\n"},
@@ -430,8 +437,7 @@ TEST_F(reader_corruption_test, misplaced_records) {
        },
        "** Error: Data record 2 holds JED 2451536.500000 to 2451568.500000, not 2451536.750000 "
        "to 2451568.750000 in file\n  %s\n"},
-      {"stop a quarter day late alone",
-       [](bytes &b) { put(b, 2660, 2451632.75); },
+      {"stop a quarter day late alone", [](bytes &b) { put(b, 2660, 2451632.75); },
        "** Error: Invalid span 2451536.500000 to 2451632.750000 with step 32 days in file\n  %s\n"},
       {"the first record's own start date changed",
        [](bytes &b) { put(b, 2 * recsize, 2451500.5); },
@@ -443,9 +449,7 @@ TEST_F(reader_corruption_test, misplaced_records) {
        "2451632.500000 in file\n  %s\n",
        4},
       {"the second record where the third should be",
-       [](bytes &b) {
-         std::copy_n(b.begin() + 3 * recsize, recsize, b.begin() + 4 * recsize);
-       },
+       [](bytes &b) { std::copy_n(b.begin() + 3 * recsize, recsize, b.begin() + 4 * recsize); },
        "** Error: Data record 4 holds JED 2451568.500000 to 2451600.500000, not 2451600.500000 "
        "to 2451632.500000 in file\n  %s\n",
        4},
