@@ -36,15 +36,6 @@ parsed parse(std::vector<std::string> args) {
   return p;
 }
 
-std::string slurp(std::FILE *f) {
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 struct ran {
   int status;
   std::string out, err;

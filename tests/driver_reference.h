@@ -1,7 +1,11 @@
 // The reference run that the driver tests share: the zero-meridian instant
-// on the default DE405 table, with the five lines it must print.
+// on the default DE405 table, with the five lines it must print; and how
+// they read what an in-process run wrote.
 #ifndef SUNDISK_TESTS_DRIVER_REFERENCE_H
 #define SUNDISK_TESTS_DRIVER_REFERENCE_H
+
+#include <cstdio>
+#include <string>
 
 inline constexpr const char *reference = "1999.12.31_17:21:13.2386_UT";
 inline constexpr const char *reference_report =
@@ -10,5 +14,15 @@ inline constexpr const char *reference_report =
     "0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607\n"
     "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n"
     "0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603\n";
+
+// All that was written to a temporary file, which is then closed.
+inline std::string slurp(std::FILE *f) {
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
 
 #endif  // SUNDISK_TESTS_DRIVER_REFERENCE_H

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "driver/entry.h"
+#include "tests/driver_reference.h"
 #include "ephemeris/reader.h"
 #include "ephemeris/reader_internal.h"
 
@@ -38,7 +39,7 @@ constexpr int recsize = 8144;
 constexpr double in_record[5] = {0, 0, 2451545.0, 2451580.25, 2451620.75};
 // The program's instants in the same records: the reference instant, and
 // the UT times of the dates above.
-constexpr const char *instants[5] = {"", "", "1999.12.31_17:21:13.2386_UT", "2000.02.05_17:58_UT",
+constexpr const char *instants[5] = {"", "", reference, "2000.02.05_17:58_UT",
                                      "2000.03.17_05:58_UT"};
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -78,15 +79,6 @@ struct program_run {
   int status;
   std::string out;
 };
-
-std::string slurp(std::FILE *f) {
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
 
 program_run run_program(const std::string &path, int record) {
   std::string args[] = {"sundisk", instants[record], "-f", path};
