@@ -89,11 +89,13 @@ int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const c
   sun_disk_centre(site, site + 3, q.carr0, q.meridian, rows[1]);
   // A site far beyond any observer (an altitude of 1e308 m) overflows: no
   // row of inf and nan passes for a report.
-  for (const double *v = rows[0]; v != rows[0] + 2 * row_size; ++v) {
-    if (!std::isfinite(*v)) {
-      std::fprintf(err, "** Error: No finite report for lon %g lat %g alt %g\n", lon_deg, lat_deg,
-                   alt_m);
-      return 1;
+  for (const auto &row : rows) {
+    for (const double v : row) {
+      if (!std::isfinite(v)) {
+        std::fprintf(err, "** Error: No finite report for lon %g lat %g alt %g\n", lon_deg,
+                     lat_deg, alt_m);
+        return 1;
+      }
     }
   }
 
