@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ephemeris/reader.h"
 #include "ephemeris/reader_internal.h"
@@ -166,14 +168,28 @@ bool header_value_holds(const char *what, const char *name, double v, const unsi
   return true;
 }
 
+// Only a plain file can be a table: a directory opens but cannot be read,
+// a pipe cannot seek to its records, and opening a FIFO would wait for a
+// writer, so the file is opened without waiting and looked at first.
+file_ptr open_regular_file(const char *path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  file_ptr f(::fdopen(fd, "rb"));
+  if (!f) ::close(fd);
+  return f;
+}
+
 // The opening; on failure the table state is left as the closing left it.
 int open_table(table_state &s, const char *path, double *emrat, int *nut_count,
                int *lib_count) {
   ++s.openings;
-  file_ptr f(std::fopen(path, "rb"));
-  // A directory opens but cannot be read.
-  struct stat st;
-  if (f && (::fstat(::fileno(f.get()), &st) != 0 || S_ISDIR(st.st_mode))) f.reset();
+  file_ptr f = open_regular_file(path);
   if (!f) {
     std::fprintf(stderr, "** Error: Unable to open file \"%s\" for read\n", path);
     return 1;

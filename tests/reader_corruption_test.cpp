@@ -453,7 +453,11 @@ TEST_F(reader_corruption_test, paths_that_are_not_readable_tables) {
   const char *unable = "** Error: Unable to open file \"%s\" for read\n";
   const fs::path dir = dir_ / "a_directory.405";
   fs::create_directories(dir);
-  for (const std::string &path : {dir.string(), (dir_ / "missing.405").string(), std::string()}) {
+  // Opening a FIFO waits for a writer that never comes.
+  const fs::path fifo = dir_ / "a_fifo.405";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &path : {dir.string(), fifo.string(), (dir_ / "missing.405").string(),
+                                  std::string("/dev/zero"), std::string()}) {
     SCOPED_TRACE("'" + path + "'");
     const evaluation e = evaluate(path, in_record[2]);
     EXPECT_EQ(e.rc, 1);
