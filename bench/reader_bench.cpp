@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 #include "ephemeris/reader_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 
 namespace {
 

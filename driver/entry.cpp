@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/report_internal.h"
-#include "time/util.h"
+#include "solar/observer.h"
+#include <sundisk/time.h>
 
 namespace sundisk {
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 #include "ephemeris/reader_internal.h"
 
 namespace sundisk::reader {

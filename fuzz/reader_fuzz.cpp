@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 #include "ephemeris/reader_internal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 #include "time/util_internal.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "tests/driver_reference.h"
 
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 
 namespace {
 

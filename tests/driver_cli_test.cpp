@@ -7,8 +7,8 @@
 
 #include "driver/entry.h"
 #include "tests/driver_reference.h"
-#include "ephemeris/reader.h"
-#include "time/util.h"
+#include <sundisk/ephemeris.h>
+#include <sundisk/time.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/report_internal.h"
-#include "time/util.h"
+#include "solar/observer.h"
+#include <sundisk/time.h>
 
 namespace {
 

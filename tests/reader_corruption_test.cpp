@@ -24,7 +24,7 @@
 
 #include "driver/entry.h"
 #include "tests/driver_reference.h"
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 #include "ephemeris/reader_internal.h"
 
 namespace {

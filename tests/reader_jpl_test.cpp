@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ephemeris/reader.h"
+#include <sundisk/ephemeris.h>
 #include "ephemeris/reader_internal.h"
 
 namespace {

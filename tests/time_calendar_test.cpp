@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 #include "time/util_internal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 #include "time/util_internal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "time/util.h"
+#include <sundisk/time.h>
 #include "time/util_internal.h"
 
 namespace {

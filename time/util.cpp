@@ -1,6 +1,6 @@
 // Time conversion: calendar arithmetic, date-time texts, zones, time scales
 // and leap seconds.  Everything works through one broken-down record.
-#include "time/util.h"
+#include <sundisk/time.h>
 
 #include <array>
 #include <charconv>

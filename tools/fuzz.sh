@@ -21,7 +21,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$name"
   # stdin from /dev/null: a table path such as /dev/stdin must not wait.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    "$dir/bin/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
     "$dir/corpus/$name" "$sundisk_root/fuzz/corpus/$name" </dev/null >"$dir/$name.log" 2>&1 &
   pids+=($!)

@@ -4,15 +4,39 @@
  * Body numbers: 1 Mercury, 2 Venus, 3 Earth, 4 Mars, 5 Jupiter, 6 Saturn,
  * 7 Uranus, 8 Neptune, 9 Pluto, 10 Moon, 11 Sun, 12 solar-system
  * barycentre, 13 Earth-Moon barycentre, 14 nutations, 15 librations.
- * The reader keeps one table open and one record cached between calls; it
- * is not reentrant.
+ * The historical functions (pleph_ext, pleph) keep one table open and one
+ * record cached between calls; they are not reentrant.  A sundisk_table
+ * handle owns its file, record cache and interpolation workspace: separate
+ * handles may be used in separate threads at once, one handle by one
+ * thread at a time.
  */
-#ifndef SUNDISK_EPHEMERIS_READER_H
-#define SUNDISK_EPHEMERIS_READER_H
+#ifndef SUNDISK_EPHEMERIS_H
+#define SUNDISK_EPHEMERIS_H
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Body numbers of the state functions. */
+enum sundisk_body {
+  SUNDISK_MERCURY = 1,
+  SUNDISK_VENUS = 2,
+  SUNDISK_EARTH = 3,
+  SUNDISK_MARS = 4,
+  SUNDISK_JUPITER = 5,
+  SUNDISK_SATURN = 6,
+  SUNDISK_URANUS = 7,
+  SUNDISK_NEPTUNE = 8,
+  SUNDISK_PLUTO = 9,
+  SUNDISK_MOON = 10,
+  SUNDISK_SUN = 11,
+  SUNDISK_SOLAR_SYSTEM_BARYCENTRE = 12,
+  SUNDISK_EARTH_MOON_BARYCENTRE = 13,
+  SUNDISK_NUTATIONS = 14,
+  SUNDISK_LIBRATIONS = 15
+};
 
 /* ---- Evaluation ------------------------------------------------------- */
 
@@ -86,13 +110,84 @@ int pleph_status(int target, int centre, double *out, double jd);
 /* pleph_default_table: path of the built-in default table.
  *
  * Returned (function value):
- *   const char*   a static text: the build tree's or the installation's
- *                 share/sundisk/unxp2000.405, as the library was built.
+ *   const char*   a static text, settled on the first call: the value of
+ *                 the environment variable SUNDISK_TABLE when it is set
+ *                 and not empty; else share/sundisk/unxp2000.405 beside
+ *                 the running program's directory (../share/sundisk from
+ *                 its bin), when that file exists; else that file under
+ *                 the prefix the library was configured for.
  */
 const char *pleph_default_table(void);
+
+/* ---- Reentrant tables -------------------------------------------------- */
+
+typedef struct sundisk_table sundisk_table;
+
+/* sundisk_table_open: open and check a table.
+ *
+ * Given:
+ *   path     the table; NULL or "" for the default table
+ *            (pleph_default_table()).
+ *   size     bytes of message, NUL included (0: no message wanted).
+ *
+ * Returned:
+ *   message  "" on success; otherwise the text pleph_ext prints for the
+ *            same table, without its final newline (cut to fit).
+ *
+ * Returned (function value):
+ *            the handle, or NULL on failure.  Close it with
+ *            sundisk_table_close.
+ */
+sundisk_table *sundisk_table_open(const char *path, char *message, size_t size);
+
+/* sundisk_table_close: close a handle and release all it holds; NULL is
+ * ignored. */
+void sundisk_table_close(sundisk_table *table);
+
+/* sundisk_table_span: the dates a table covers and its series.
+ *
+ * Given:
+ *   table      an open handle
+ *
+ * Returned (each may be NULL):
+ *   first_jd   first Julian date covered (TDB)
+ *   last_jd    last Julian date covered
+ *   series     the series number (200, 403, 404, 405, 406)
+ *
+ * Returned (function value):
+ *   int        0, or 1 when table is NULL (outputs 0).
+ */
+int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd, int *series);
+
+/* sundisk_table_state: state of one body relative to another, or the
+ * nutations or librations, from an open handle.
+ *
+ * Given:
+ *   table    an open handle
+ *   target   body number 1 to 15 (enum sundisk_body)
+ *   centre   body number 1 to 13; not used with target 14 or 15
+ *   km       0: au and au/day; nonzero: km and km/s
+ *   jd       Julian date on the table's scale (TDB)
+ *   size     bytes of message, NUL included
+ *
+ * Returned:
+ *   out      double[6], as for pleph_ext; six zeros on failure
+ *   message  "" on success; otherwise the text pleph_ext prints for the
+ *            same request, without its final newline (cut to fit)
+ *
+ * Returned (function value):
+ *   int      0 on success (six zeros when target equals centre), 1 on
+ *            failure.
+ *
+ * Notes:
+ *   1. Unlike pleph_ext, a date with |jd| < 1 is not an opening request:
+ *      it lies outside every table and fails with the range message.
+ */
+int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
+                        double out[6], char *message, size_t size);
 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
 
-#endif /* SUNDISK_EPHEMERIS_READER_H */
+#endif /* SUNDISK_EPHEMERIS_H */

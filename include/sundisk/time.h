@@ -11,8 +11,10 @@
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.
  */
-#ifndef SUNDISK_TIME_UTIL_H
-#define SUNDISK_TIME_UTIL_H
+#ifndef SUNDISK_TIME_H
+#define SUNDISK_TIME_H
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -141,6 +143,48 @@ double utc_adjustment(char *zone, double t);
  */
 double tai_adjustment(char *zone, double clock_seconds);
 
+/* ---- Reentrant functions ---------------------------------------------- */
+
+/* sundisk_parse_time: read a date-time text into an epoch time; shares
+ * nothing between calls.
+ *
+ * Given:
+ *   text   NUL-terminated; any notation sscan_time reads; not changed.
+ *
+ * Returned:
+ *   t      the epoch time, seconds; the sentinel -211087684800 when the
+ *          text is not a date.
+ *
+ * Returned (function value):
+ *          0: t holds the instant the text names; nonzero: the text is not
+ *          a date (every reading that sscan_time dates from year -4712).
+ *
+ * Notes:
+ *   1) Reads exactly as sscan_time does, but writes no shared record.
+ */
+int sundisk_parse_time(const char *text, double *t);
+
+/* sundisk_format_time: write an epoch time as a date-time text on a
+ * zone's clock; shares nothing between calls.
+ *
+ * Given:
+ *   size       bytes of out, NUL included.
+ *   zone       NUL-terminated zone or scale name, any case; not written
+ *              (the text carries it in upper case).
+ *   precision  as for sprint_time.
+ *   t          epoch time, seconds.
+ *
+ * Returned:
+ *   out        the text sprint_time writes; "" when it does not fit.
+ *
+ * Returned (function value):
+ *          0: written; 1: t is not finite or its date lies outside the
+ *          years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
+ *          sprint_time writes it); 2: size is too small or out or zone is
+ *          null (out, if any room, holds "").
+ */
+int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
@@ -153,4 +197,4 @@ inline constexpr double seconds_per_day = 86400.0;
 }  // namespace sundisk
 #endif
 
-#endif /* SUNDISK_TIME_UTIL_H */
+#endif /* SUNDISK_TIME_H */

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/report_internal.h"
-#include "ephemeris/reader.h"
-#include "time/util.h"
+#include "solar/observer.h"
+#include <sundisk/ephemeris.h>
+#include <sundisk/time.h>
 
 namespace sundisk {
 

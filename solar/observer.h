@@ -1,11 +1,11 @@
 // The solar report: time quantities, the solar frame and one report row.
 // Only the driver and its tests include this.
-#ifndef SUNDISK_DRIVER_REPORT_INTERNAL_H
-#define SUNDISK_DRIVER_REPORT_INTERNAL_H
+#ifndef SUNDISK_SOLAR_OBSERVER_H
+#define SUNDISK_SOLAR_OBSERVER_H
 
 #include <cstdio>
 
-#include "driver/report.h"
+#include <sundisk/solar.h>
 
 namespace sundisk {
 
@@ -71,4 +71,4 @@ int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const c
 
 }  // namespace sundisk
 
-#endif  // SUNDISK_DRIVER_REPORT_INTERNAL_H
+#endif  // SUNDISK_SOLAR_OBSERVER_H

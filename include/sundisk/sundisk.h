@@ -1,0 +1,19 @@
+/* sundisk: the whole public interface (C and C++).
+ *
+ *   sundisk/time.h        date-time texts, zones, time scales, leap seconds
+ *   sundisk/ephemeris.h   JPL planetary ephemeris tables
+ *   sundisk/solar.h       the site, the Earth's state and the solar disk centre
+ *
+ * Two faces over one core: the historical functions (sscan_time, pleph,
+ * gc_observer_ephem, ...) share one record and one open table and print
+ * their complaints; the sundisk_* functions are reentrant, return a status
+ * and a message the caller owns, and print nothing.
+ */
+#ifndef SUNDISK_SUNDISK_H
+#define SUNDISK_SUNDISK_H
+
+#include <sundisk/time.h>
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+
+#endif /* SUNDISK_SUNDISK_H */
