@@ -1,4 +1,3 @@
-sundisk_add_test(driver_geometry_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_geometry_test.cpp)
 sundisk_add_test(driver_cli_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_cli_test.cpp)
 sundisk_add_test(driver_binary_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_binary_test.cpp)
 target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>")

@@ -50,6 +50,37 @@ int main(void) {
   check(fabs(d[0] / a[0] - 149597870.691) < 1e-3, "km flag scales by the table's au");
   check(pleph_ext_status(3, 11, 0, d, "/nonexistent.405", jd) == 1 && d[0] == 0.0,
         "a missing table is a failure with zeros");
+
+  /* The reentrant functions. */
+  char message[256];
+  double t2 = 0;
+  check(sundisk_parse_time("1999.12.31_17:21:13.2386_UT", &t2) == 0 && t2 == t,
+        "sundisk_parse_time reads as sscan_time");
+  check(sundisk_parse_time("garbage", &t2) != 0, "sundisk_parse_time refuses garbage");
+  check(sundisk_format_time(text, sizeof text, "ut", 0, t) == 0 &&
+            strcmp(text, "1999.12.31_17:21:13_UT") == 0,
+        "sundisk_format_time in whole seconds");
+  sundisk_table *table = sundisk_table_open(NULL, message, sizeof message);
+  check(table != NULL, message);
+  double first = 0, last = 0;
+  int series = 0;
+  check(sundisk_table_span(table, &first, &last, &series) == 0 && series == 405 &&
+            first < jd && jd < last,
+        "sundisk_table_span of the default table");
+  double f[6];
+  check(sundisk_table_state(table, SUNDISK_EARTH, SUNDISK_SUN, 0, jd, f, message,
+                            sizeof message) == 0 &&
+            memcmp(f, a, sizeof f) == 0,
+        "sundisk_table_state gives what pleph gives");
+  struct sundisk_site site = {-118.0577, 34.2241, 1742};
+  struct sundisk_view earth, at_site;
+  check(sundisk_observe(table, t, &site, &earth, &at_site, message, sizeof message) == 0 &&
+            fabs(at_site.l0_deg - 11.663) < 5e-4 && fabs(earth.carrington - 1957.967607) < 5e-7,
+        "sundisk_observe at the reference instant");
+  sundisk_table_close(table);
+  check(sundisk_table_open("/nonexistent.405", message, sizeof message) == NULL &&
+            strcmp(message, "** Error: Unable to open file \"/nonexistent.405\" for read") == 0,
+        "sundisk_table_open names the missing table");
   if (failures == 0) printf("install probe: all public functions work\n");
   return failures != 0;
 }

@@ -13,6 +13,7 @@
 
 #include <stddef.h>
 
+#include <sundisk/common.h>
 #include <sundisk/ephemeris.h>
 
 #ifdef __cplusplus
@@ -31,7 +32,7 @@ extern "C" {
  *           vel  site velocity due to the Earth's rotation, m/s
  * Notes:   the radius is 6378137 x sqrt(1 - 0.00669354 sin^2 lat).  Shares
  *          nothing with the time library's record. */
-void gc_observer_ephem(double *pos, double *vel, double t, double lat, double lon, double alt);
+void gc_observer_ephem(double *pos, double *vel, double t, double lat, double lon, double alt) SUNDISK_NOEXCEPT;
 
 /* hc_earth_ephem: state of the Earth relative to the Sun, metres and m/s.
  *
@@ -40,7 +41,7 @@ void gc_observer_ephem(double *pos, double *vel, double t, double lat, double lo
  * Returned: state  position x, y, z (m) then velocity (m/s); six zeros
  *                  when the table cannot be read or the date lies outside
  *                  it (the reader's message is on standard error). */
-void hc_earth_ephem(double *state, const char *table_path, double jd);
+void hc_earth_ephem(double *state, const char *table_path, double jd) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant observation ----------------------------------------------- */
 
@@ -88,7 +89,7 @@ struct sundisk_view {
  */
 int sundisk_observe(sundisk_table *table, double t, const struct sundisk_site *site,
                     struct sundisk_view *earth, struct sundisk_view *at_site, char *message,
-                    size_t size);
+                    size_t size) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

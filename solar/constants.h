@@ -1,11 +1,6 @@
-// The solar report: time quantities, the solar frame and one report row.
-// Only the driver and its tests include this.
-#ifndef SUNDISK_SOLAR_OBSERVER_H
-#define SUNDISK_SOLAR_OBSERVER_H
-
-#include <cstdio>
-
-#include <sundisk/solar.h>
+// Constants of the solar geometry and the site model, each once.
+#ifndef SUNDISK_SOLAR_CONSTANTS_H
+#define SUNDISK_SOLAR_CONSTANTS_H
 
 namespace sundisk {
 
@@ -17,13 +12,16 @@ inline constexpr double deg_per_rad = 57.29577951308232;
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double two_pi = 6.283185307179586;
 
-// Rotating-Earth model of the site.
+// Rigidly rotating Earth of the site model.
 inline constexpr double earth_equatorial_radius_m = 6378137.0;
 // Not the WGS 84 value (0.00669438): the model's own.
 inline constexpr double earth_eccentricity_squared = 0.00669354;
 inline constexpr double sidereal_day_s = 86164.09890369732;
-// The instant at which the zero meridian lies on the frame's x axis.
+// The instant at which the zero meridian lies on the frame's x axis, as a
+// text and as the epoch time the parser reads from it (a test pins the two
+// together); the site model needs no parsing.
 inline constexpr const char *zero_meridian_instant = "1999.12.31_17:21:13.2386_UT";
+inline constexpr double zero_meridian_epoch_s = 725736105.23860002;
 
 // Carrington rotations: one per 27.2753 days, number 1650 at the epoch.
 inline constexpr double carrington_per_s = 4.2434255e-7;
@@ -42,33 +40,11 @@ inline constexpr double solar_e2[3] = {-0.24942390598071282, 0.8624542595398803,
 inline constexpr double solar_e3[3] = {0.12235349347232777, -0.4230720836476432,
                                        0.8977971010607901};
 
-// Time quantities of one instant.
-struct report_times {
-  double tt_s;      // terrestrial-time seconds since the epoch
-  double jd_tt;     // Julian date on the TT scale
-  double carr0;     // rough Carrington number
-  double meridian;  // prime-meridian angle W, radians
-};
-report_times times_of(double t);
-
-// One report row: distance (au), L0 (deg), B0 (deg), VR, VN, VW (m/s),
-// Carrington number.
-enum report_column { col_dist, col_l0, col_b0, col_vr, col_vn, col_vw, col_carr, row_size };
-
-// The row for a viewpoint at r (m) moving with v (m/s), both relative to
-// the Sun.
-void sun_disk_centre(const double *r, const double *v, double carr0, double meridian, double *row);
-
-// Earth relative to the Sun in metres and m/s; table_path "" is the
-// built-in table.  Returns 0, or 1 when the reader failed (state zeros).
-int earth_state(double *state, const char *table_path, double jd);
-
-// Computes both rows and prints the two headings and rows on out.  Returns
-// 0, or 1 when the ephemeris lookup failed or a row is not finite (nothing
-// printed; the message of the latter on err).
-int solar_report(double t, double lon_deg, double lat_deg, double alt_m, const char *table_path,
-                 std::FILE *out, std::FILE *err);
+// The default observing site.
+inline constexpr double default_lon_deg = -118.0577;
+inline constexpr double default_lat_deg = 34.2241;
+inline constexpr double default_alt_m = 1742.0;
 
 }  // namespace sundisk
 
-#endif  // SUNDISK_SOLAR_OBSERVER_H
+#endif  // SUNDISK_SOLAR_CONSTANTS_H

@@ -1,9 +1,10 @@
-// Geometry of the report: the solar frame, one report row, the site model.
+// Geometry of the disk centre: the solar frame, one view, the site model.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "solar/observer.h"
+#include "solar/constants.h"
+#include "solar/disk.h"
 #include <sundisk/time.h>
 
 namespace {
@@ -49,26 +50,26 @@ TEST(report_row_test, velocity_resolves_into_radial_north_west) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
-    double r[3], v[3], row[row_size];
+    double r[3], v[3]; sundisk_view row;
     scaled(c.r_dir, au, r);
     scaled(c.v_dir, c.speed, v);
-    sun_disk_centre(r, v, 2000.0, 0.0, row);
-    EXPECT_NEAR(row[col_dist], 1.0, 1e-15);
-    EXPECT_NEAR(row[col_b0], 0.0, 1e-12);
-    EXPECT_NEAR(row[col_vr], c.vr, 1e-9);
-    EXPECT_NEAR(row[col_vn], c.vn, 1e-9);
-    EXPECT_NEAR(row[col_vw], c.vw, 1e-9);
+    row = sun_disk_centre(r, v, 2000.0, 0.0);
+    EXPECT_NEAR(row.dist_au, 1.0, 1e-15);
+    EXPECT_NEAR(row.b0_deg, 0.0, 1e-12);
+    EXPECT_NEAR(row.vr_ms, c.vr, 1e-9);
+    EXPECT_NEAR(row.vn_ms, c.vn, 1e-9);
+    EXPECT_NEAR(row.vw_ms, c.vw, 1e-9);
   }
 }
 
 TEST(report_row_test, latitude_of_a_viewpoint_above_the_solar_equator) {
   // 30 degrees north of e1 in the e1-e3 plane.
   const double b = 30.0 * rad_per_deg;
-  double r[3], v[3] = {0, 0, 0}, row[row_size];
+  double r[3], v[3] = {0, 0, 0}; sundisk_view row;
   for (int i = 0; i < 3; ++i) r[i] = 2 * au * (std::cos(b) * solar_e1[i] + std::sin(b) * solar_e3[i]);
-  sun_disk_centre(r, v, 2000.0, 0.0, row);
-  EXPECT_NEAR(row[col_dist], 2.0, 1e-14);
-  EXPECT_NEAR(row[col_b0], 30.0, 1e-12);
+  row = sun_disk_centre(r, v, 2000.0, 0.0);
+  EXPECT_NEAR(row.dist_au, 2.0, 1e-14);
+  EXPECT_NEAR(row.b0_deg, 30.0, 1e-12);
 }
 
 struct carrington_case {
@@ -94,30 +95,30 @@ TEST(report_row_test, carrington_number_nearest_to_the_rough_one) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
-    double r[3], v[3] = {0, 0, 0}, row[row_size];
+    double r[3], v[3] = {0, 0, 0}; sundisk_view row;
     scaled(solar_e2, au, r);
-    sun_disk_centre(r, v, c.carr0, c.meridian, row);
-    EXPECT_NEAR(row[col_carr], c.carr, 1e-12);
-    EXPECT_NEAR(row[col_l0], c.l0, 1e-9);
-    EXPECT_GT(row[col_l0], 0.0);
-    EXPECT_LE(row[col_l0], 360.0);
+    row = sun_disk_centre(r, v, c.carr0, c.meridian);
+    EXPECT_NEAR(row.carrington, c.carr, 1e-12);
+    EXPECT_NEAR(row.l0_deg, c.l0, 1e-9);
+    EXPECT_GT(row.l0_deg, 0.0);
+    EXPECT_LE(row.l0_deg, 360.0);
     // The printed fraction is 1 - L0/360.
-    const double frac = row[col_carr] - std::floor(row[col_carr]);
-    EXPECT_NEAR(std::fmod(frac - (1 - row[col_l0] / 360) + 1, 1.0), 0.0, 1e-9);
+    const double frac = row.carrington - std::floor(row.carrington);
+    EXPECT_NEAR(std::fmod(frac - (1 - row.l0_deg / 360) + 1, 1.0), 0.0, 1e-9);
   }
 }
 
 TEST(report_row_test, l0_stays_in_range_for_either_sign_of_lambda_minus_w) {
-  double r[3], v[3] = {0, 0, 0}, row[row_size];
+  double r[3], v[3] = {0, 0, 0}; sundisk_view row;
   for (double t = -3e9; t <= 3e9; t += 7.3e6) {
     const report_times q = times_of(t);
     for (const double *dir : {solar_e1, solar_e2, solar_e3}) {
       scaled(dir, au, r);
       r[0] += 0.3 * au;  // off the pole
-      sun_disk_centre(r, v, q.carr0, q.meridian, row);
-      ASSERT_GT(row[col_l0], 0.0) << t;
-      ASSERT_LE(row[col_l0], 360.0) << t;
-      ASSERT_LT(std::fabs(row[col_carr] - q.carr0), 0.5 + 1e-9) << t;
+      row = sun_disk_centre(r, v, q.carr0, q.meridian);
+      ASSERT_GT(row.l0_deg, 0.0) << t;
+      ASSERT_LE(row.l0_deg, 360.0) << t;
+      ASSERT_LT(std::fabs(row.carrington - q.carr0), 0.5 + 1e-9) << t;
     }
   }
 }

@@ -1,0 +1,74 @@
+// The C faces of the solar part: the historical site and Earth functions
+// and the reentrant observation.
+#include <cstring>
+#include <string>
+
+#include "solar/constants.h"
+#include "solar/observe.h"
+#include "solar/site.h"
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+
+namespace {
+
+void put_message(char *message, std::size_t size, const char *text, std::size_t length) noexcept {
+  if (message == nullptr || size == 0) return;
+  const std::size_t n = length < size - 1 ? length : size - 1;
+  std::memcpy(message, text, n);
+  message[n] = '\0';
+}
+
+void put_message(char *message, std::size_t size, const std::string &text) noexcept {
+  put_message(message, size, text.data(), text.size());
+}
+
+}  // namespace
+
+extern "C" void gc_observer_ephem(double *pos, double *vel, double t, double lat, double lon,
+                                  double alt) noexcept {
+  const sundisk::site_vectors s = sundisk::rigid_earth_site(t, lat, lon, alt);
+  for (int k = 0; k < 3; ++k) {
+    pos[k] = s.pos[k];
+    vel[k] = s.vel[k];
+  }
+}
+
+extern "C" void hc_earth_ephem(double *state, const char *table_path, double jd) noexcept {
+  constexpr int earth = SUNDISK_EARTH, sun = SUNDISK_SUN;
+  if (table_path[0] != '\0')
+    pleph_ext_status(earth, sun, 0, state, table_path, jd);
+  else
+    pleph_status(earth, sun, state, jd);
+  for (int k = 0; k < 3; ++k) {
+    state[k] *= sundisk::metres_per_au;
+    state[k + 3] *= sundisk::mps_per_au_per_day;
+  }
+}
+
+extern "C" int sundisk_observe(sundisk_table *table, double t, const sundisk_site *site,
+                               sundisk_view *earth, sundisk_view *at_site, char *message,
+                               std::size_t size) noexcept {
+  sundisk::observation o{};
+  int status = 1;
+  try {
+    std::string text;
+    if (table == nullptr) {
+      text = "** Error: No ephemeris table";
+    } else {
+      const sundisk_site where = site ? *site
+                                      : sundisk_site{sundisk::default_lon_deg,
+                                                     sundisk::default_lat_deg,
+                                                     sundisk::default_alt_m};
+      if (sundisk::observe(*table, t, where, o, text)) status = 0;
+    }
+    put_message(message, size, status == 0 ? std::string() : text);
+  } catch (...) {
+    // Only allocation can throw here.
+    o = {};
+    constexpr char text[] = "** Error: Out of memory";
+    put_message(message, size, text, sizeof text - 1);
+  }
+  if (earth) *earth = o.earth;
+  if (at_site) *at_site = o.site;
+  return status;
+}

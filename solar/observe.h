@@ -1,0 +1,29 @@
+// One instant seen from the Earth's centre and from a site: the one
+// computation under every output of the program and the library.
+#ifndef SUNDISK_SOLAR_OBSERVE_H
+#define SUNDISK_SOLAR_OBSERVE_H
+
+#include <string>
+
+#include <sundisk/solar.h>
+
+namespace sundisk {
+
+struct observation {
+  sundisk_view earth;
+  sundisk_view site;
+};
+
+// The Earth relative to the Sun in metres and m/s at jd (TT taken as the
+// table's scale).  False, with the reader's message and zeros, on failure.
+bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message);
+
+// Both views at epoch time t.  False, with a message and both views zero,
+// when the table cannot answer or a view is not finite (a site far beyond
+// any observer overflows).
+bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
+             std::string &message);
+
+}  // namespace sundisk
+
+#endif  // SUNDISK_SOLAR_OBSERVE_H

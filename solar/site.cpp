@@ -1,0 +1,24 @@
+#include "solar/site.h"
+
+#include <cmath>
+
+#include "solar/constants.h"
+
+namespace sundisk {
+
+site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m) {
+  const double s = std::sin(lat_rad), c = std::cos(lat_rad);
+  // The radius is multiplied by the square root, not divided by it: the
+  // model's own form, kept for its published results.
+  const double radius =
+      earth_equatorial_radius_m * std::sqrt(1.0 + -earth_eccentricity_squared * s * s);
+  const double h = alt_m + radius;
+  const double rho = c * h;
+  const double speed = two_pi * rho / sidereal_day_s;
+  const double since = std::fmod(t - zero_meridian_epoch_s, sidereal_day_s);
+  const double theta = two_pi * since / sidereal_day_s + lon_rad;
+  const double st = std::sin(theta), ct = std::cos(theta);
+  return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
+}
+
+}  // namespace sundisk

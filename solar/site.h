@@ -1,0 +1,19 @@
+// The observing site on a rigidly rotating Earth.
+#ifndef SUNDISK_SOLAR_SITE_H
+#define SUNDISK_SOLAR_SITE_H
+
+namespace sundisk {
+
+// Geocentric position (m) and velocity (m/s) in the ephemeris frame.
+struct site_vectors {
+  double pos[3];
+  double vel[3];
+};
+
+// The site at epoch time t (s); latitude and longitude in radians, the
+// altitude in metres above the model radius.
+site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m);
+
+}  // namespace sundisk
+
+#endif  // SUNDISK_SOLAR_SITE_H

@@ -1,0 +1,214 @@
+// The observation of one instant through the reentrant API: what the
+// program prints, the failures, and separate handles in separate threads.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/entry.h"
+#include "solar/constants.h"
+#include "solar/observe.h"
+#include "tests/driver_reference.h"
+#include <sundisk/sundisk.h>
+
+namespace {
+
+using namespace sundisk;
+
+bool have_default_table() {
+  std::FILE *f = std::fopen(pleph_default_table(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+struct table_handle {
+  sundisk_table *t;
+  explicit table_handle(const char *path = nullptr) {
+    char message[512];
+    t = sundisk_table_open(path, message, sizeof message);
+    EXPECT_NE(t, nullptr) << message;
+  }
+  ~table_handle() { sundisk_table_close(t); }
+  table_handle(const table_handle &) = delete;
+  table_handle &operator=(const table_handle &) = delete;
+};
+
+std::string row_text(const sundisk_view &v) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f\n", v.dist_au,
+                v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington);
+  return line;
+}
+
+std::string run_report(std::vector<std::string> args) {
+  args.insert(args.begin(), "sundisk");
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  std::FILE *out = std::tmpfile();
+  std::FILE *err = std::tmpfile();
+  EXPECT_EQ(run(static_cast<int>(argv.size()), argv.data(), out, err), exit_ok);
+  EXPECT_EQ(slurp(err), "");
+  return slurp(out);
+}
+
+struct report_case {
+  const char *when;
+  sundisk_site site;
+  const char *earth_row;
+  const char *site_row;
+};
+
+// Rows printed by the program before its core was separated from its
+// printing; the core must give them to every printed digit.
+const report_case reports[] = {
+    {"1999.12.31_17:21:13.2386_UT", {-118.0577, 34.2241, 1742},
+     "0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607\n",
+     "0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603\n"},
+    {"2024.04.08_18:17:05.25", {104.1, -25.5, 0},
+     "1.0015069841     6.265   -6.0548   494.46  2073.60 29677.5 2282.982598\n",
+     "1.0015456363     6.266   -6.0552   366.51  2235.24 30042.8 2282.982595\n"},
+    {"1960.01.01_00:00:00_TAI", {0, 89.9, 5000},
+     "0.9832874672   242.373   -2.9812   -28.38 -3488.48 30097.8 1422.326742\n",
+     "0.9833041911   242.373   -2.9789   -28.46 -3488.51 30098.6 1422.326741\n"},
+    {"2059.12.31_12:00", {179.99, -89, 100000},
+     "0.9833843772   203.078   -2.8577   -29.15 -3517.22 30089.6 2761.435894\n",
+     "0.9833681198   203.078   -2.8600   -28.99 -3517.66 30097.8 2761.435894\n"},
+    {"1977.01.01_00:00_TAI", {-70.7, -29.25, 2400},
+     "0.9832803789   357.894   -3.0576   -25.49 -3467.73 30079.7 1650.005850\n",
+     "0.9832829654   357.892   -3.0589   328.06 -3622.53 30201.6 1650.005856\n"},
+    {"2016.12.31_23:59:60.5_UTC", {15, 0, -400},
+     "0.9833379173   123.542   -3.0325   -26.64 -3476.22 30096.2 2185.656827\n",
+     "0.9833759578   123.543   -3.0335  -131.22 -3447.88 30548.4 2185.656825\n"},
+};
+
+std::string number(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
+TEST(observe_test, views_are_the_rows_the_program_prints) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  table_handle table;
+  for (const auto &c : reports) {
+    SCOPED_TRACE(c.when);
+    double t = 0;
+    ASSERT_EQ(sundisk_parse_time(c.when, &t), 0);
+    sundisk_view earth{}, site{};
+    char message[256] = "x";
+    ASSERT_EQ(sundisk_observe(table.t, t, &c.site, &earth, &site, message, sizeof message), 0);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(row_text(earth), c.earth_row);
+    EXPECT_EQ(row_text(site), c.site_row);
+
+    const std::string report =
+        run_report({c.when, "-lon", number(c.site.lon_deg), "-lat", number(c.site.lat_deg),
+                    "-alt", number(c.site.alt_m)});
+    const auto heading = report.find('\n', report.find('\n') + 1) + 1;
+    EXPECT_EQ(report.substr(heading, std::strlen(c.earth_row)), c.earth_row);
+    EXPECT_NE(report.find(c.site_row), std::string::npos) << report;
+  }
+}
+
+TEST(observe_test, no_site_is_the_default_site) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  table_handle table;
+  const sundisk_site site{default_lon_deg, default_lat_deg, default_alt_m};
+  sundisk_view a{}, b{};
+  ASSERT_EQ(sundisk_observe(table.t, 725736105.2386, nullptr, nullptr, &a, nullptr, 0), 0);
+  ASSERT_EQ(sundisk_observe(table.t, 725736105.2386, &site, nullptr, &b, nullptr, 0), 0);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  EXPECT_EQ(row_text(a), reports[0].site_row);
+}
+
+bool all_zero(const sundisk_view &v) {
+  const sundisk_view zero{};
+  return std::memcmp(&v, &zero, sizeof v) == 0;
+}
+
+TEST(observe_test, failures_give_the_message_and_zero_views) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  table_handle table;
+  struct failure_case {
+    const char *note;
+    sundisk_table *table;
+    double t;
+    sundisk_site site;
+    const char *message;
+  };
+  const double y2100 = (2488069.5 - 2443144.5) * 86400;
+  const failure_case cases[] = {
+      {"a date after the table", table.t, y2100, {0, 0, 0},
+       "Requested JED not within ephemeris limits:\n2488069.500373 < 2436912.500000 || > "
+       "2473488.500000"},
+      {"a site that overflows", table.t, 7e8, {-118.0577, 34.2241, 1e308},
+       "** Error: No finite report for lon -118.058 lat 34.2241 alt 1e+308"},
+      {"no table", nullptr, 7e8, {0, 0, 0}, "** Error: No ephemeris table"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    sundisk_view earth, site;
+    std::memset(&earth, 0x55, sizeof earth);
+    std::memset(&site, 0x55, sizeof site);
+    char message[256];
+    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, &earth, &site, message, sizeof message), 1);
+    EXPECT_STREQ(message, c.message);
+    EXPECT_TRUE(all_zero(earth));
+    EXPECT_TRUE(all_zero(site));
+    // The message is cut to the caller's buffer, and always ends.
+    char small[12];
+    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, nullptr, nullptr, small, sizeof small), 1);
+    EXPECT_EQ(std::string(small), std::string(c.message).substr(0, sizeof small - 1));
+  }
+}
+
+TEST(observe_test, site_model_reads_no_text_and_keeps_the_time_record) {
+  // The reference instant is a constant, the very value its text reads as.
+  EXPECT_EQ(sscan_time(zero_meridian_instant), zero_meridian_epoch_s);
+  // A leap-second reading marks the record; the site model must leave the
+  // mark for tai_adjustment to read.
+  sscan_time("2008.12.31_23:59:60_UTC");
+  char zone[] = "UTC";
+  ASSERT_EQ(tai_adjustment(zone, 1009843200.5), -33.0);
+  double pos[3], vel[3];
+  gc_observer_ephem(pos, vel, 1e9, 0.5, 0.5, 0);
+  EXPECT_EQ(tai_adjustment(zone, 1009843200.5), -33.0);
+}
+
+TEST(observe_test, separate_handles_in_threads_agree_with_one_thread) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  struct request {
+    double t;
+    sundisk_site site;
+  };
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> when(-5.3e8, 2.6e9);  // 1960 .. 2059
+  std::uniform_real_distribution<double> lon(-180, 180), lat(-90, 90), alt(-400, 9000);
+  std::vector<request> requests(4000);
+  for (auto &r : requests) r = {when(random), {lon(random), lat(random), alt(random)}};
+
+  auto observe_all = [&](std::vector<observation> &out) {
+    table_handle table;
+    out.resize(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const int status = sundisk_observe(table.t, requests[i].t, &requests[i].site,
+                                         &out[i].earth, &out[i].site, nullptr, 0);
+      if (status != 0) ADD_FAILURE() << "request " << i;
+    }
+  };
+  std::vector<observation> single;
+  observe_all(single);
+  std::vector<std::vector<observation>> results(4);
+  std::vector<std::thread> threads;
+  for (auto &r : results) threads.emplace_back(observe_all, std::ref(r));
+  for (auto &t : threads) t.join();
+  for (const auto &r : results)
+    ASSERT_EQ(std::memcmp(r.data(), single.data(), single.size() * sizeof(observation)), 0);
+}
+
+}  // namespace
