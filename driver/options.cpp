@@ -1,11 +1,12 @@
 #include "driver/options.h"
 
+#include <sundisk/time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "solar/constants.h"
-#include <sundisk/time.h>
 
 namespace sundisk {
 
@@ -69,8 +70,7 @@ int parse_args(int argc, char **argv, double *t, double *lon, double *lat, doubl
 bool read_options(int argc, char **argv, run_options &options) {
   char path[table_path_size];
   sundisk_site &s = options.site;
-  if (parse_args(argc, argv, &options.t, &s.lon_deg, &s.lat_deg, &s.alt_m, path) != 0)
-    return false;
+  if (parse_args(argc, argv, &options.t, &s.lon_deg, &s.lat_deg, &s.alt_m, path) != 0) return false;
   options.table = path;
   return true;
 }

@@ -2,9 +2,9 @@
 #ifndef SUNDISK_DRIVER_OPTIONS_H
 #define SUNDISK_DRIVER_OPTIONS_H
 
-#include <string>
-
 #include <sundisk/solar.h>
+
+#include <string>
 
 namespace sundisk {
 

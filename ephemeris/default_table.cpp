@@ -2,7 +2,6 @@
 // program, or where the library was configured to be installed.  Settled
 // once, so every caller of one process sees the same table.
 #include <sundisk/ephemeris.h>
-
 #include <unistd.h>
 
 #include <climits>

@@ -1,13 +1,14 @@
 // The C faces of the solar part: the historical site and Earth functions
 // and the reentrant observation.
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+
 #include <cstring>
 #include <string>
 
 #include "solar/constants.h"
 #include "solar/observe.h"
 #include "solar/site.h"
-#include <sundisk/ephemeris.h>
-#include <sundisk/solar.h>
 
 namespace {
 
@@ -55,10 +56,10 @@ extern "C" int sundisk_observe(sundisk_table *table, double t, const sundisk_sit
     if (table == nullptr) {
       text = "** Error: No ephemeris table";
     } else {
-      const sundisk_site where = site ? *site
-                                      : sundisk_site{sundisk::default_lon_deg,
-                                                     sundisk::default_lat_deg,
-                                                     sundisk::default_alt_m};
+      const sundisk_site where =
+          site ? *site
+               : sundisk_site{sundisk::default_lon_deg, sundisk::default_lat_deg,
+                              sundisk::default_alt_m};
       if (sundisk::observe(*table, t, where, o, text)) status = 0;
     }
     put_message(message, size, status == 0 ? std::string() : text);

@@ -1,9 +1,10 @@
 #include "solar/disk.h"
 
+#include <sundisk/time.h>
+
 #include <cmath>
 
 #include "solar/constants.h"
-#include <sundisk/time.h>
 
 namespace sundisk {
 
@@ -18,9 +19,8 @@ report_times times_of(double t) {
   q.tt_s = t + tt_minus_tai_s;
   q.jd_tt = q.tt_s / seconds_per_day + epoch_jd;
   q.carr0 = q.tt_s * carrington_per_s + carrington_at_epoch;
-  q.meridian =
-      ((q.jd_tt - prime_meridian_jd) * prime_meridian_deg_per_day + prime_meridian_deg) *
-      rad_per_deg;
+  q.meridian = ((q.jd_tt - prime_meridian_jd) * prime_meridian_deg_per_day + prime_meridian_deg) *
+               rad_per_deg;
   return q;
 }
 

@@ -3,9 +3,9 @@
 #ifndef SUNDISK_SOLAR_OBSERVE_H
 #define SUNDISK_SOLAR_OBSERVE_H
 
-#include <string>
-
 #include <sundisk/solar.h>
+
+#include <string>
 
 namespace sundisk {
 

@@ -30,6 +30,11 @@ export PKG_CONFIG_PATH=$(find "$prefix" -type d -name pkgconfig | paste -sd:)
 gcc -std=c99 -Wall -Wextra -Werror "$src/tests/install_probe.c" \
   $(pkg-config --cflags --libs sundisk) -o "$work/install_probe"
 "$work/install_probe"
+# The README's example, as printed there.
+sed -n '/^```c$/,/^```$/p' "$src/README.md" | sed '1d;$d' >"$work/readme_example.c"
+gcc -std=c99 -Wall -Wextra -Werror "$work/readme_example.c" \
+  $(pkg-config --cflags --libs sundisk) -o "$work/readme_example"
+"$work/readme_example"
 
 cmake -S "$src/tests/install_consumer" -B "$work/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

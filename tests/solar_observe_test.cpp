@@ -1,5 +1,8 @@
 // The observation of one instant through the reentrant API: what the
 // program prints, the failures, and separate handles in separate threads.
+#include <gtest/gtest.h>
+#include <sundisk/sundisk.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,13 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "driver/entry.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
 #include "tests/driver_reference.h"
-#include <sundisk/sundisk.h>
 
 namespace {
 
@@ -66,22 +66,28 @@ struct report_case {
 // Rows printed by the program before its core was separated from its
 // printing; the core must give them to every printed digit.
 const report_case reports[] = {
-    {"1999.12.31_17:21:13.2386_UT", {-118.0577, 34.2241, 1742},
+    {"1999.12.31_17:21:13.2386_UT",
+     {-118.0577, 34.2241, 1742},
      "0.9833347323    11.662   -2.9225   -18.77 -3502.33 30086.9 1957.967607\n",
      "0.9833187683    11.663   -2.9206  -238.16 -3395.41 29790.6 1957.967603\n"},
-    {"2024.04.08_18:17:05.25", {104.1, -25.5, 0},
+    {"2024.04.08_18:17:05.25",
+     {104.1, -25.5, 0},
      "1.0015069841     6.265   -6.0548   494.46  2073.60 29677.5 2282.982598\n",
      "1.0015456363     6.266   -6.0552   366.51  2235.24 30042.8 2282.982595\n"},
-    {"1960.01.01_00:00:00_TAI", {0, 89.9, 5000},
+    {"1960.01.01_00:00:00_TAI",
+     {0, 89.9, 5000},
      "0.9832874672   242.373   -2.9812   -28.38 -3488.48 30097.8 1422.326742\n",
      "0.9833041911   242.373   -2.9789   -28.46 -3488.51 30098.6 1422.326741\n"},
-    {"2059.12.31_12:00", {179.99, -89, 100000},
+    {"2059.12.31_12:00",
+     {179.99, -89, 100000},
      "0.9833843772   203.078   -2.8577   -29.15 -3517.22 30089.6 2761.435894\n",
      "0.9833681198   203.078   -2.8600   -28.99 -3517.66 30097.8 2761.435894\n"},
-    {"1977.01.01_00:00_TAI", {-70.7, -29.25, 2400},
+    {"1977.01.01_00:00_TAI",
+     {-70.7, -29.25, 2400},
      "0.9832803789   357.894   -3.0576   -25.49 -3467.73 30079.7 1650.005850\n",
      "0.9832829654   357.892   -3.0589   328.06 -3622.53 30201.6 1650.005856\n"},
-    {"2016.12.31_23:59:60.5_UTC", {15, 0, -400},
+    {"2016.12.31_23:59:60.5_UTC",
+     {15, 0, -400},
      "0.9833379173   123.542   -3.0325   -26.64 -3476.22 30096.2 2185.656827\n",
      "0.9833759578   123.543   -3.0335  -131.22 -3447.88 30548.4 2185.656825\n"},
 };
@@ -106,9 +112,8 @@ TEST(observe_test, views_are_the_rows_the_program_prints) {
     EXPECT_EQ(row_text(earth), c.earth_row);
     EXPECT_EQ(row_text(site), c.site_row);
 
-    const std::string report =
-        run_report({c.when, "-lon", number(c.site.lon_deg), "-lat", number(c.site.lat_deg),
-                    "-alt", number(c.site.alt_m)});
+    const std::string report = run_report({c.when, "-lon", number(c.site.lon_deg), "-lat",
+                                           number(c.site.lat_deg), "-alt", number(c.site.alt_m)});
     const auto heading = report.find('\n', report.find('\n') + 1) + 1;
     EXPECT_EQ(report.substr(heading, std::strlen(c.earth_row)), c.earth_row);
     EXPECT_NE(report.find(c.site_row), std::string::npos) << report;
@@ -143,10 +148,16 @@ TEST(observe_test, failures_give_the_message_and_zero_views) {
   };
   const double y2100 = (2488069.5 - 2443144.5) * 86400;
   const failure_case cases[] = {
-      {"a date after the table", table.t, y2100, {0, 0, 0},
+      {"a date after the table",
+       table.t,
+       y2100,
+       {0, 0, 0},
        "Requested JED not within ephemeris limits:\n2488069.500373 < 2436912.500000 || > "
        "2473488.500000"},
-      {"a site that overflows", table.t, 7e8, {-118.0577, 34.2241, 1e308},
+      {"a site that overflows",
+       table.t,
+       7e8,
+       {-118.0577, 34.2241, 1e308},
        "** Error: No finite report for lon -118.058 lat 34.2241 alt 1e+308"},
       {"no table", nullptr, 7e8, {0, 0, 0}, "** Error: No ephemeris table"},
   };
@@ -196,8 +207,8 @@ TEST(observe_test, separate_handles_in_threads_agree_with_one_thread) {
     table_handle table;
     out.resize(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
-      const int status = sundisk_observe(table.t, requests[i].t, &requests[i].site,
-                                         &out[i].earth, &out[i].site, nullptr, 0);
+      const int status = sundisk_observe(table.t, requests[i].t, &requests[i].site, &out[i].earth,
+                                         &out[i].site, nullptr, 0);
       if (status != 0) ADD_FAILURE() << "request " << i;
     }
   };

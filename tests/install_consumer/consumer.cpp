@@ -1,9 +1,9 @@
 // Found through find_package(sundisk): the historical and the reentrant API
 // from C++.
+#include <sundisk/sundisk.h>
+
 #include <cmath>
 #include <cstdio>
-
-#include <sundisk/sundisk.h>
 
 int main() {
   const double t = sscan_time("2024.04.08_18:17:05.25");
