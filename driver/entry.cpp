@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/options.h"
-#include "driver/text_writer.h"
+#include "driver/writers.h"
 #include "solar/observe.h"
 
 namespace sundisk {
@@ -19,6 +19,8 @@ struct table_closer {
 };
 using table_ptr = std::unique_ptr<sundisk_table, table_closer>;
 
+void put(std::FILE *out, const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); }
+
 }  // namespace
 
 int run(int argc, char **argv, std::FILE *out, std::FILE *err) {
@@ -27,22 +29,26 @@ int run(int argc, char **argv, std::FILE *out, std::FILE *err) {
     std::fprintf(err, usage, argc > 0 && argv[0] ? argv[0] : "sundisk");
     return exit_usage;
   }
-  write_header(out, options.site, options.t);
+  run_context context;
+  context.site = options.site;
+  context.table = options.table;
 
   // Room for a message that names a path of PATH_MAX bytes.
   char text[4352];
   const table_ptr table(sundisk_table_open(options.table.c_str(), text, sizeof text));
-  if (!table) {
-    std::fprintf(err, "%s\n", text);
-    return exit_ephemeris_failed;
-  }
   observation o;
-  std::string message;
-  if (!observe(*table, options.t, options.site, o, message)) {
+  std::string message = text;
+  std::string record;
+  const bool ok = table && observe(*table, options.t, options.site, o, message);
+  if (ok)
+    append_record(context, options.t, o, record);
+  else
+    append_failed(context, options.t, record);
+  put(out, record);
+  if (!ok) {
     std::fprintf(err, "%s\n", message.c_str());
     return exit_ephemeris_failed;
   }
-  write_views(out, o);
   return exit_ok;
 }
 
