@@ -1,12 +1,20 @@
 #include "driver/entry.h"
 
+#include <sundisk/time.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "driver/help_text.h"
 #include "driver/options.h"
+#include "driver/pipeline.h"
 #include "driver/writers.h"
-#include "solar/observe.h"
+#include "solar/constants.h"
+#include "solar/site.h"
 
 namespace sundisk {
 
@@ -14,42 +22,57 @@ namespace {
 
 constexpr const char *usage = "Usage: %s DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n";
 
-struct table_closer {
-  void operator()(sundisk_table *t) const { sundisk_table_close(t); }
-};
-using table_ptr = std::unique_ptr<sundisk_table, table_closer>;
+int print(std::FILE *out, std::FILE *err, const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return exit_ok;
+  std::fprintf(err, "sundisk: cannot write the output: %s\n", std::strerror(errno));
+  return exit_ephemeris_failed;
+}
 
-void put(std::FILE *out, const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); }
+std::string version(const char *table_path) {
+  std::string text = std::string("sundisk ") + version_text + "\n";
+  char message[4352];
+  sundisk_table *table = sundisk_table_open(table_path, message, sizeof message);
+  const std::string path = *table_path ? table_path : pleph_default_table();
+  if (!table) return text + "default table: " + path + ": cannot be opened\n";
+  double first = 0, last = 0;
+  int series = 0;
+  sundisk_table_span(table, &first, &last, &series);
+  sundisk_table_close(table);
+  auto date = [](double jd_tt) {
+    char t[64];
+    sundisk_format_time(t, sizeof t, "TT", -1,
+                        (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
+    std::string s = t;
+    return s.substr(0, s.find('_'));
+  };
+  return text + "default table: " + path + ", DE" + std::to_string(series) + ", " + date(first) +
+         " to " + date(last) + "\n";
+}
 
 }  // namespace
 
-int run(int argc, char **argv, std::FILE *out, std::FILE *err) {
+int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   run_options options;
-  if (!read_options(argc, argv, options)) {
+  std::string reason;
+  if (!read_options(argc, argv, std::getenv("SUNDISK_SITE"), options, reason)) {
+    if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", reason.c_str());
     std::fprintf(err, usage, argc > 0 && argv[0] ? argv[0] : "sundisk");
     return exit_usage;
   }
-  run_context context;
-  context.site = options.site;
-  context.table = options.table;
+  if (options.kind == run_kind::help) return print(out, err, help_text);
+  if (options.kind == run_kind::version) return print(out, err, version(""));
 
-  // Room for a message that names a path of PATH_MAX bytes.
-  char text[4352];
-  const table_ptr table(sundisk_table_open(options.table.c_str(), text, sizeof text));
-  observation o;
-  std::string message = text;
-  std::string record;
-  const bool ok = table && observe(*table, options.t, options.site, o, message);
-  if (ok)
-    append_record(context, options.t, o, record);
-  else
-    append_failed(context, options.t, record);
-  put(out, record);
-  if (!ok) {
-    std::fprintf(err, "%s\n", message.c_str());
-    return exit_ephemeris_failed;
-  }
-  return exit_ok;
+  run_context context;
+  context.format = options.format;
+  context.site = options.site;
+  context.table = options.table.empty() ? pleph_default_table() : options.table;
+  site_itrs(options.site, context.site_itrs_m);
+  return run_instants(options, context, in, out, err);
+}
+
+int run(int argc, char **argv, std::FILE *out, std::FILE *err) {
+  return run(argc, argv, stdin, out, err);
 }
 
 }  // namespace sundisk

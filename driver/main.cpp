@@ -1,9 +1,12 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include "driver/entry.h"
 
 int main(int argc, char **argv) {
+  // A reader that goes away is seen as a failed write, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return sundisk::run(argc, argv, stdout, stderr);
   } catch (const std::exception &e) {

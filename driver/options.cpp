@@ -2,9 +2,11 @@
 
 #include <sundisk/time.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "solar/constants.h"
 
@@ -12,66 +14,322 @@ namespace sundisk {
 
 namespace {
 
-// A date counts when it formats into a year above 0: every failed reading
-// dates from year -4712.
-bool accept_date(const char *text, double *t) {
-  double parsed = 0;
-  sundisk_parse_time(text, &parsed);
-  char formatted[64];
-  sundisk_format_time(formatted, sizeof formatted, "UT", -1, parsed);
-  int year = 0;
-  if (std::sscanf(formatted, "%d", &year) != 1 || year <= 0) return false;
-  *t = parsed;
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A decimal number and nothing else: digits with an optional sign, point
+// and exponent; no blanks, no hexadecimal, no nan or inf.
+bool whole_number(std::string_view text, double &value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+    return false;
+  double v = 0;
+  const char *first = text.data() + i, *last = text.data() + text.size();
+  const auto r = std::from_chars(first, last, v, std::chars_format::general);
+  if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(v)) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+bool whole_integer(std::string_view text, std::int64_t &value) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc{} && r.ptr == text.data() + text.size();
+}
+
+// Degrees as decimals or as D:M[:S], with an optional sign.
+bool unsigned_angle(std::string_view text, double &deg) {
+  if (text.find(':') == std::string_view::npos) return whole_number(text, deg);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  double part[3] = {0, 0, 0};
+  int parts = 0;
+  while (parts < 3) {
+    const auto colon = text.find(':');
+    const std::string_view field = text.substr(0, colon);
+    // Only the last field may have decimals; none has a sign.
+    if (field.empty() || field[0] == '+' || field[0] == '-' || !whole_number(field, part[parts]))
+      return false;
+    ++parts;
+    if (colon == std::string_view::npos) break;
+    if (field.find_first_of(".eE") != std::string_view::npos) return false;
+    text.remove_prefix(colon + 1);
+    if (parts == 3) return false;
+  }
+  if (parts < 2 || part[1] >= 60 || part[2] >= 60) return false;
+  const double v = part[0] + part[1] / 60 + part[2] / 3600;
+  deg = negative ? -v : v;
+  return true;
+}
+
+bool read_number(std::string_view what, std::string_view text, double low, double high,
+                 const char *kind, double &value, std::string &reason) {
+  double v;
+  if (!whole_number(text, v)) {
+    reason = std::string(what) + ": " + quoted(text) + " is not " + kind;
+    return false;
+  }
+  if (!(v >= low && v <= high)) {
+    char range[96];
+    std::snprintf(range, sizeof range, " is outside %g to %g", low, high);
+    reason = std::string(what) + ": " + quoted(text) + range;
+    return false;
+  }
+  value = v;
   return true;
 }
 
 }  // namespace
 
-int parse_args(int argc, char **argv, double *t, double *lon, double *lat, double *alt,
-               char *table_path) {
-  *lon = default_lon_deg;
-  *lat = default_lat_deg;
-  *alt = default_alt_m;
-  table_path[0] = '\0';
-  int result = -1;
-  if (argc < 2) return result;
-
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    double *number = nullptr;
-    if (std::strcmp(arg, "-lon") == 0) {
-      number = lon;
-    } else if (std::strcmp(arg, "-lat") == 0) {
-      number = lat;
-    } else if (std::strcmp(arg, "-alt") == 0) {
-      number = alt;
-    } else if (std::strcmp(arg, "-f") != 0) {
-      if (accept_date(arg, t)) result = 0;
-      continue;
-    }
-    // An option's value is the next argument, whatever it looks like.
-    if (i + 1 >= argc) break;
-    const char *value = argv[++i];
-    if (number != nullptr) {
-      double read;
-      // "%lf" also reads nan and inf, which name no site: like a text
-      // without a number, they leave the setting as it was.
-      if (std::sscanf(value, "%lf", &read) == 1 && std::isfinite(read)) *number = read;
-    } else {
-      const std::size_t length = std::strlen(value);
-      // Refused rather than cut short: a shortened path names another file.
-      if (length >= static_cast<std::size_t>(table_path_size)) return -1;
-      std::memcpy(table_path, value, length + 1);
-    }
+bool read_angle(std::string_view what, std::string_view text, bool latitude, double &deg,
+                std::string &reason) {
+  const char plus = latitude ? 'N' : 'E', minus = latitude ? 'S' : 'W';
+  std::string_view body = text;
+  int sign = 0;
+  auto hemisphere = [&](char c) {
+    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u == plus ? 1 : u == minus ? -1 : 0;
+  };
+  if (!body.empty() && (sign = hemisphere(body.back())) != 0) {
+    body.remove_suffix(1);
+  } else if (!body.empty() && (sign = hemisphere(body.front())) != 0) {
+    body.remove_prefix(1);
   }
-  return result;
+  double v = 0;
+  // A hemisphere letter is the sign: a second one would contradict it.
+  const bool signed_body = !body.empty() && (body[0] == '+' || body[0] == '-');
+  if (!unsigned_angle(body, v) || (sign != 0 && signed_body)) {
+    reason = std::string(what) + ": " + quoted(text) + " is not an angle";
+    return false;
+  }
+  if (sign < 0) v = -v;
+  const double limit = latitude ? 90 : 360;
+  if (!(std::fabs(v) <= limit)) {
+    char range[64];
+    std::snprintf(range, sizeof range, " is outside -%g to %g degrees", limit, limit);
+    reason = std::string(what) + ": " + quoted(text) + range;
+    return false;
+  }
+  deg = v;
+  return true;
 }
 
-bool read_options(int argc, char **argv, run_options &options) {
-  char path[table_path_size];
-  sundisk_site &s = options.site;
-  if (parse_args(argc, argv, &options.t, &s.lon_deg, &s.lat_deg, &s.alt_m, path) != 0) return false;
-  options.table = path;
+bool read_altitude(std::string_view what, std::string_view text, double &m, std::string &reason) {
+  // From below the deepest mine to beyond the Moon.
+  return read_number(what, text, -12000, 1e8, "an altitude in metres", m, reason);
+}
+
+bool read_duration(std::string_view what, std::string_view text, double &s, std::string &reason) {
+  double unit = 1;
+  std::string_view number = text;
+  if (!number.empty()) {
+    switch (number.back()) {
+      case 's':
+        unit = 1;
+        break;
+      case 'm':
+        unit = 60;
+        break;
+      case 'h':
+        unit = 3600;
+        break;
+      case 'd':
+        unit = seconds_per_day;
+        break;
+      default:
+        unit = 0;
+    }
+    if (unit != 0)
+      number.remove_suffix(1);
+    else
+      unit = 1;
+  }
+  double v;
+  if (!whole_number(number, v) || !(v * unit > 0) || !std::isfinite(v * unit)) {
+    reason = std::string(what) + ": " + quoted(text) +
+             " is not a duration above 0 (seconds, or with s, m, h or d)";
+    return false;
+  }
+  s = v * unit;
+  return true;
+}
+
+namespace {
+
+// A date counts when it reads and formats into a year above 0.  `what`
+// names the option whose value it is; empty for a bare argument, which
+// could have been an option too.
+bool read_date(std::string_view what, const char *text, double &t, std::string &reason) {
+  double parsed = 0;
+  char why[512];
+  const int status = sundisk_parse_time_reason(text, &parsed, why, sizeof why);
+  if (status != 0) {
+    reason = what.empty() ? std::string(why) : std::string(what) + ": " + why;
+    if (what.empty() && status == 1) reason += " or an option";
+    return false;
+  }
+  char formatted[64];
+  sundisk_format_time(formatted, sizeof formatted, "UT", -1, parsed);
+  int year = 0;
+  if (std::sscanf(formatted, "%d", &year) != 1 || year <= 0) {
+    reason =
+        (what.empty() ? "" : std::string(what) + ": ") + quoted(text) + " lies before the year 1";
+    return false;
+  }
+  t = parsed;
+  return true;
+}
+
+bool read_site(const char *text, sundisk_site &site, std::string &reason) {
+  std::vector<std::string_view> fields;
+  std::string_view s = text;
+  while (!s.empty()) {
+    const auto start = s.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    s.remove_prefix(start);
+    const auto end = s.find_first_of(" \t");
+    fields.push_back(s.substr(0, end));
+    s.remove_prefix(end == std::string_view::npos ? s.size() : end);
+  }
+  constexpr std::string_view what = "SUNDISK_SITE";
+  if (fields.size() != 3) {
+    reason = std::string(what) + ": " + quoted(text) + " is not 'LON LAT ALT'";
+    return false;
+  }
+  sundisk_site read{};
+  if (!read_angle(what, fields[0], false, read.lon_deg, reason) ||
+      !read_angle(what, fields[1], true, read.lat_deg, reason) ||
+      !read_altitude(what, fields[2], read.alt_m, reason))
+    return false;
+  site = read;
+  return true;
+}
+
+}  // namespace
+
+bool read_options(int argc, char **argv, const char *site_env, run_options &options,
+                  std::string &reason) {
+  options = run_options{};
+  options.site = {default_lon_deg, default_lat_deg, default_alt_m};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      options.kind = run_kind::help;
+      return true;
+    }
+    if (arg == "--version") {
+      options.kind = run_kind::version;
+      return true;
+    }
+  }
+  if (site_env && *site_env && !read_site(site_env, options.site, reason)) return false;
+
+  bool have_end = false, have_count = false, have_step = false;
+  double end_t = 0;
+  std::string end_text;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-") {
+      options.list = true;
+      continue;
+    }
+    constexpr std::string_view valued[] = {"-f",    "-lon", "-lat", "-alt", "-to",
+                                           "-step", "-n",   "-o",   "-j"};
+    bool is_option = false;
+    for (const auto name : valued) is_option = is_option || arg == name;
+    if (!is_option) {
+      if (!read_date("", argv[i], options.t, reason)) return false;
+      options.have_date = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      reason = std::string(arg) + " needs a value";
+      return false;
+    }
+    const char *value = argv[++i];
+    bool ok = true;
+    if (arg == "-f") {
+      const std::size_t length = std::strlen(value);
+      // Refused rather than cut short: a shortened path names another file.
+      if (length >= static_cast<std::size_t>(table_path_size)) {
+        reason = "-f: the path is longer than 255 characters";
+        return false;
+      }
+      options.table = value;
+    } else if (arg == "-lon") {
+      ok = read_angle(arg, value, false, options.site.lon_deg, reason);
+    } else if (arg == "-lat") {
+      ok = read_angle(arg, value, true, options.site.lat_deg, reason);
+    } else if (arg == "-alt") {
+      ok = read_altitude(arg, value, options.site.alt_m, reason);
+    } else if (arg == "-to") {
+      ok = read_date(arg, value, end_t, reason);
+      end_text = value;
+      have_end = true;
+    } else if (arg == "-step") {
+      ok = read_duration(arg, value, options.step_s, reason);
+      have_step = true;
+    } else if (arg == "-n") {
+      std::int64_t n = 0;
+      ok = whole_integer(value, n) && n >= 1;
+      if (!ok) reason = "-n: " + quoted(value) + " is not a count of 1 or more";
+      options.count = n;
+      have_count = true;
+    } else if (arg == "-o") {
+      ok = format_from_name(value, options.format);
+      if (!ok) reason = "-o: " + quoted(value) + " is not a format (text, csv, json, fits)";
+    } else if (arg == "-j") {
+      std::int64_t n = -1;
+      ok = whole_integer(value, n) && n <= 1024;
+      if (!ok) reason = "-j: " + quoted(value) + " is not a thread count (0 to 1024)";
+      options.threads = static_cast<int>(n);
+    }
+    if (!ok) return false;
+  }
+
+  if (options.list) {
+    if (options.have_date) {
+      reason = "'-' reads the instants from standard input: no date may be given too";
+      return false;
+    }
+    if (have_end || have_count || have_step) {
+      reason = "-to, -n and -step make a series; '-' reads a list";
+      return false;
+    }
+    return true;
+  }
+  if (!options.have_date) {
+    reason = argc > 1 ? "no date given" : "";
+    return false;
+  }
+  if (have_end && have_count) {
+    reason = "-to and -n both end the series: give one";
+    return false;
+  }
+  if ((have_end || have_count) != have_step) {
+    reason = have_step ? "-step needs -to or -n" : have_end ? "-to needs -step" : "-n needs -step";
+    return false;
+  }
+  if (have_step) {
+    options.series = true;
+    if (have_end) {
+      if (end_t < options.t) {
+        reason = "-to " + quoted(end_text) + " lies before the start";
+        return false;
+      }
+      // The end belongs to the series when it falls on the grid.
+      const double steps = (end_t - options.t) / options.step_s;
+      if (!(steps < 1e15)) {
+        reason = "-to " + quoted(end_text) + ": the series would be longer than 1e15 instants";
+        return false;
+      }
+      options.count = static_cast<std::int64_t>(std::floor(steps * (1 + 1e-12) + 1e-9)) + 1;
+    }
+  }
   return true;
 }
 

@@ -1,31 +1,50 @@
-// The command line read into the settings of one run.
+// The command line read into the settings of one run.  Every argument is
+// either read as what it says or refused with a reason.
 #ifndef SUNDISK_DRIVER_OPTIONS_H
 #define SUNDISK_DRIVER_OPTIONS_H
 
 #include <sundisk/solar.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "driver/writers.h"
 
 namespace sundisk {
 
 // Capacity of the table path, terminating NUL included.
 inline constexpr int table_path_size = 256;
 
+enum class run_kind { report, help, version };
+
 struct run_options {
-  double t = 0;       // the instant, epoch time
+  run_kind kind = run_kind::report;
+  bool have_date = false;
+  double t = 0;       // the instant, or a series' start: epoch time
   sundisk_site site;  // degrees and metres
   std::string table;  // empty: the default table
+  bool list = false;  // instants from standard input, one per line
+  // A series: count instants t + k * step_s, k = 0 .. count - 1.
+  bool series = false;
+  double step_s = 0;
+  std::int64_t count = 1;
+  output_format format = output_format::text;
+  int threads = 1;  // 0: every core
 };
 
-// Reads the command line into the instant, the site (degrees, metres) and
-// the table path (empty: the built-in default table).  Writes the defaults
-// first.  Returns 0 when a date was accepted, -1 otherwise (also for a -f
-// value that does not fit the path buffer).
-int parse_args(int argc, char **argv, double *t, double *lon, double *lat, double *alt,
-               char *table_path);
+// Reads the command line; false with the reason when it is refused.  The
+// default site comes from `site_env` (the text of SUNDISK_SITE) when it is
+// not null.
+bool read_options(int argc, char **argv, const char *site_env, run_options &options,
+                  std::string &reason);
 
-// The same, into one value; false where parse_args gives -1.
-bool read_options(int argc, char **argv, run_options &options);
+// The readers of single values, for their tests.  Each gives false with a
+// reason naming `what` (the option) and the text.
+bool read_angle(std::string_view what, std::string_view text, bool latitude, double &deg,
+                std::string &reason);
+bool read_altitude(std::string_view what, std::string_view text, double &m, std::string &reason);
+bool read_duration(std::string_view what, std::string_view text, double &s, std::string &reason);
 
 }  // namespace sundisk
 

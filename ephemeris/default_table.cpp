@@ -29,8 +29,11 @@ std::string beside_program() {
   const auto slash = dir.rfind('/');
   if (slash == std::string::npos) return {};
   dir.resize(slash + 1);
-  std::string path = dir + SUNDISK_TABLE_FROM_BINDIR;
-  return readable(path) ? path : std::string();
+  const std::string path = dir + SUNDISK_TABLE_FROM_BINDIR;
+  if (!readable(path)) return {};
+  // Messages then name the table without the detour through bin/.
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
 std::string find_default_table() {

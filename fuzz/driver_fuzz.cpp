@@ -1,9 +1,11 @@
-// Any command line: the run ends with one of its three statuses and writes
-// what that status promises: five lines, the header alone, or the usage
-// message and nothing else.
+// Any command line of one instant: the run ends with one of its three
+// statuses and writes what that status promises: a whole record in its
+// format, the text header alone, or the reason and the usage message and
+// nothing else.
 //
 // The input is split at line breaks into the arguments after the program
-// name.
+// name.  Series and lists are left out: their length is the input's to
+// choose, and their grammar has tests of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
   if (size > 0) args.push_back(arg);
+  std::string format = "text";
+  bool informative = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    if (a == "-n" || a == "-to" || a == "-step" || a == "-" || a == "-j") return 0;
+    if (a == "-o" && i + 1 < args.size()) format = args[i + 1];
+    if (a == "-h" || a == "--help" || a == "--version") informative = true;
+  }
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -54,15 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::fclose(err);
 
   const std::size_t lines = count_lines(out_text, out_size);
+  const std::size_t record_lines = format == "csv"    ? 3
+                                   : format == "json" ? 1
+                                   : format == "fits" ? 26
+                                                      : 5;
   switch (status) {
     case sundisk::exit_ok:
-      check(lines == 5);
+      check(informative ? out_size > 0 : lines == record_lines);
       break;
     case sundisk::exit_ephemeris_failed:
-      check(lines == 1);
+      check(!informative && lines == (format == "text" || format == "csv" ? 1u : 0u));
       break;
     case sundisk::exit_usage:
-      check(out_size == 0 && std::strncmp(err_text, "Usage: sundisk ", 15) == 0);
+      check(out_size == 0 && std::strstr(err_text, "Usage: sundisk ") != nullptr);
       break;
     default:
       check(false);

@@ -1,5 +1,8 @@
 #include "solar/site.h"
 
+#include <erfa.h>
+#include <erfam.h>
+
 #include <cmath>
 
 #include "solar/constants.h"
@@ -19,6 +22,12 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   const double theta = two_pi * since / sidereal_day_s + lon_rad;
   const double st = std::sin(theta), ct = std::cos(theta);
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
+}
+
+void site_itrs(const sundisk_site &site, double xyz[3]) {
+  if (eraGd2gc(ERFA_WGS84, site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m,
+               xyz) != 0)
+    xyz[0] = xyz[1] = xyz[2] = 0;
 }
 
 }  // namespace sundisk

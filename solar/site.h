@@ -2,6 +2,8 @@
 #ifndef SUNDISK_SOLAR_SITE_H
 #define SUNDISK_SOLAR_SITE_H
 
+#include <sundisk/solar.h>
+
 namespace sundisk {
 
 // Geocentric position (m) and velocity (m/s) in the ephemeris frame.
@@ -13,6 +15,10 @@ struct site_vectors {
 // The site at epoch time t (s); latitude and longitude in radians, the
 // altitude in metres above the model radius.
 site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m);
+
+// The site's Earth-fixed (ITRS) position, metres, from its WGS84 geodetic
+// longitude, latitude and height.  Zeros where WGS84 cannot place it.
+void site_itrs(const sundisk_site &site, double xyz[3]);
 
 }  // namespace sundisk
 

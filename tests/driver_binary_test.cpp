@@ -113,7 +113,8 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   const ran usage = sundisk({"not-a-date"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.out, "");
-  EXPECT_EQ(usage.err, std::string("Usage: ") + SUNDISK_BINARY +
+  EXPECT_EQ(usage.err, std::string("sundisk: cannot read 'not-a-date' as a date or an option\n") +
+                           "Usage: " + SUNDISK_BINARY +
                            " DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n");
 
   const ran missing = sundisk({reference, "-f", "/nonexistent.405"});
@@ -139,7 +140,7 @@ TEST(binary_test, extreme_command_lines_end_at_once) {
   };
   const Case cases[] = {
       {"a 10000-character date", {std::string(10000, '1')}, 2},
-      {"a 10000-character date after a good one", {ref, ref + std::string(9973, '9')}, 0},
+      {"a 10000-character date after a good one is refused too", {ref, ref + std::string(9973, '9')}, 2},
       {"a 300-character table path", {ref, "-f", std::string(300, 't')}, 2},
       {"a 50-character zone", {"2000.01.01_12:00_" + std::string(50, 'A')}, 2},
       {"JD_1e300", {"JD_1e300"}, 2},
@@ -152,9 +153,10 @@ TEST(binary_test, extreme_command_lines_end_at_once) {
       {"10^9 minutes: year 3901, past the table", {"2000.01.01_00:1000000000_UT"}, 1},
       {"10^9 seconds: year 2031", {"2000.01.01_00:00:1000000000_UT"}, 0},
       {"10^10 hours, beyond an int", {"2000.01.01_10000000000:00_UT"}, 2},
-      {"-lat nan keeps the default latitude", {ref, "-lat", "nan"}, 0},
-      {"-lon 1e308", {ref, "-lon", "1e308"}, 0},
-      {"-alt 1e308 overflows the site", {ref, "-alt", "1e308"}, 1},
+      {"-lat nan is no latitude", {ref, "-lat", "nan"}, 2},
+      {"-lon 1e308 is no longitude", {ref, "-lon", "1e308"}, 2},
+      {"-alt 1e308 is beyond any site", {ref, "-alt", "1e308"}, 2},
+      {"the highest site", {ref, "-alt", "1e8"}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
@@ -162,16 +164,46 @@ TEST(binary_test, extreme_command_lines_end_at_once) {
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 2) {
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err.rfind("Usage: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("\nUsage: "), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.status == 0 ? 5 : 1) << r.out;
       EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
     }
   }
   EXPECT_EQ(sundisk({ref, "-alt", "1e308"}).err,
-            "** Error: No finite report for lon -118.058 lat 34.2241 alt 1e+308\n");
-  // nan reads as no number: the site row is the default site's.
-  EXPECT_EQ(sundisk({ref, "-lat", "nan"}).out, sundisk({ref}).out);
+            "sundisk: -alt: '1e308' is outside -12000 to 1e+08\nUsage: " +
+                std::string(SUNDISK_BINARY) +
+                " DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n");
+}
+
+TEST(binary_test, help_version_and_the_man_page) {
+  const ran help = sundisk({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("SYNOPSIS"), std::string::npos);
+  const ran version = sundisk({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("sundisk 1.0.0\n", 0), 0u);
+  if (!readable(SUNDISK_MAN_PAGE)) GTEST_SKIP() << "man page not built";
+  if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man";
+  const std::string command =
+      "MANWIDTH=80 man -l " + shell_quoted(SUNDISK_MAN_PAGE) + " 2>&1";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  std::string page;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) page.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  for (const char *part : {"SYNOPSIS", "-step STEP", "EXIT STATUS", "SUNDISK_SITE"})
+    EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
+}
+
+TEST(binary_test, a_closed_pipe_ends_the_run_quietly) {
+  if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
+  const std::string command = shell_quoted(SUNDISK_BINARY) +
+                              " 2000.01.01 -n 1000000 -step 1m -o csv 2>&1 | head -c 100 >/dev/null;"
+                              " exit ${PIPESTATUS[0]}";
+  const int w = std::system(("bash -c " + shell_quoted(command)).c_str());
+  EXPECT_TRUE(WIFEXITED(w));
+  EXPECT_EQ(WEXITSTATUS(w), 0);
 }
 
 }  // namespace

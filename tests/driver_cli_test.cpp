@@ -1,14 +1,21 @@
-// The command line and the run, in-process.
+// The command line and the run, in-process: what each argument reads as or
+// why it is refused, series, lists, formats and threads.
+#include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+#include <sundisk/time.h>
+
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "driver/entry.h"
+#include "driver/options.h"
 #include "tests/driver_reference.h"
-#include <sundisk/ephemeris.h>
-#include <sundisk/time.h>
 
 namespace {
 
@@ -17,22 +24,25 @@ using namespace sundisk;
 constexpr const char *usage =
     "Usage: sundisk DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n";
 
-struct parsed {
-  int result;
-  double t, lon, lat, alt;
-  std::string path;
-};
-
-parsed parse(std::vector<std::string> args) {
+std::vector<char *> argv_of(std::vector<std::string> &args) {
   args.insert(args.begin(), "sundisk");
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+struct parsed {
+  bool ok;
+  run_options options;
+  std::string reason;
+};
+
+parsed parse(std::vector<std::string> args, const char *site_env = nullptr) {
+  std::vector<char *> argv = argv_of(args);
   parsed p{};
-  char path[table_path_size];
-  path[0] = 'x';  // must be cleared
-  p.t = -1;
-  p.result = parse_args(static_cast<int>(argv.size()), argv.data(), &p.t, &p.lon, &p.lat, &p.alt, path);
-  p.path = path;
+  p.ok = read_options(static_cast<int>(argv.size()) - 1, argv.data(), site_env, p.options,
+                      p.reason);
   return p;
 }
 
@@ -41,14 +51,16 @@ struct ran {
   std::string out, err;
 };
 
-ran run_with(std::vector<std::string> args) {
-  args.insert(args.begin(), "sundisk");
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
+ran run_with(std::vector<std::string> args, const std::string &input = "") {
+  std::vector<char *> argv = argv_of(args);
+  std::FILE *in = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
   std::FILE *out = std::tmpfile();
   std::FILE *err = std::tmpfile();
   ran r;
-  r.status = run(static_cast<int>(argv.size()), argv.data(), out, err);
+  r.status = run(static_cast<int>(argv.size()) - 1, argv.data(), in, out, err);
+  std::fclose(in);
   r.out = slurp(out);
   r.err = slurp(err);
   return r;
@@ -60,67 +72,218 @@ bool have_default_table() {
   return f != nullptr;
 }
 
+double read(const char *text) {
+  double t = 0;
+  EXPECT_EQ(sundisk_parse_time(text, &t), 0) << text;
+  return t;
+}
+
 struct parse_case {
   const char *note;
   std::vector<std::string> args;
-  int result;
-  const char *date;  // expected instant, as a text sscan_time reads; null: no date
+  const char *reason;  // null: accepted
+  const char *date;    // expected instant, as a text the parser reads
   double lon, lat, alt;
   const char *path;
 };
 
-TEST(command_line_test, arguments_are_classified_whole) {
-  const std::string long_path(300, 'p');
+TEST(command_line_test, arguments_read_as_what_they_say) {
   const std::string longest_path(255, 'p');
+  const double d_lon = -118.0577, d_lat = 34.2241, d_alt = 1742;
   const parse_case cases[] = {
-      {"no arguments", {}, -1, nullptr, -118.0577, 34.2241, 1742, ""},
-      {"a date alone keeps the defaults", {reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"options set the site", {"-lon", "10", reference, "-lat", "-20.5", "-alt", "0"}, 0, reference, 10, -20.5, 0, ""},
-      {"an option last has no value", {reference, "-lon", "10", "-lat"}, 0, reference, 10, 34.2241, 1742, ""},
-      {"a value without a number keeps the setting", {"-lon", "east", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"nan and inf name no site and keep the setting", {"-lat", "10", "-lat", "nan", "-lon", "-inf", "-alt", "INFINITY", reference}, 0, reference, -118.0577, 10, 1742, ""},
-      {"a huge finite value is a number", {"-lon", "1e308", reference}, 0, reference, 1e308, 34.2241, 1742, ""},
-      {"a value is read by its leading number", {"-alt", " 12.5m", reference}, 0, reference, -118.0577, 34.2241, 12.5, ""},
-      {"an option's value is the next argument, even an option", {"-lon", "-lat", "5", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"-f names the table; a later -f replaces it", {"-f", "a.405", reference, "-f", "b.405"}, 0, reference, -118.0577, 34.2241, 1742, "b.405"},
-      {"-f with an empty value selects the default table", {"-f", "a.405", "-f", "", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"a 255-character path fits", {"-f", longest_path, reference}, 0, reference, -118.0577, 34.2241, 1742, longest_path.c_str()},
-      {"unknown or capitalised options are dates that fail", {"-x", "-F", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"the last accepted date wins", {"2010.01.01_12:00", reference}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"a rejected date after an accepted one changes nothing", {reference, "garbage", "0000.06.01_00:00"}, 0, reference, -118.0577, 34.2241, 1742, ""},
-      {"a date in year 0 is rejected", {"0000.06.01_00:00"}, -1, nullptr, -118.0577, 34.2241, 1742, ""},
-      {"a date before year 0 is rejected", {"-0100.06.01_00:00"}, -1, nullptr, -118.0577, 34.2241, 1742, ""},
-      {"options alone", {"-lon", "10"}, -1, nullptr, 10, 34.2241, 1742, ""},
-      {"year 1 is accepted", {"0001.06.01_00:00_TAI"}, 0, "0001.06.01_00:00_TAI", -118.0577, 34.2241, 1742, ""},
+      {"a date alone keeps the defaults", {reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
+      {"options set the site", {"-lon", "10", reference, "-lat", "-20.5", "-alt", "0"}, nullptr, reference, 10, -20.5, 0, ""},
+      {"hemisphere letters before or after", {"-lon", "118W", "-lat", "N52", reference}, nullptr, reference, -118, 52, d_alt, ""},
+      {"lower-case hemispheres", {"-lon", "e10", "-lat", "34.2s", reference}, nullptr, reference, 10, -34.2, d_alt, ""},
+      {"degrees:minutes:seconds", {"-lon", "-118:03:27.72", "-lat", "34:13:26.76", reference}, nullptr, reference, -(118 + 3 / 60.0 + 27.72 / 3600), 34 + 13 / 60.0 + 26.76 / 3600, d_alt, ""},
+      {"the range ends are angles", {"-lon", "360", "-lat", "-90", "-alt", "-12000", reference}, nullptr, reference, 360, -90, -12000, ""},
+      {"-f names the table; a later -f replaces it", {"-f", "a.405", reference, "-f", "b.405"}, nullptr, reference, d_lon, d_lat, d_alt, "b.405"},
+      {"-f with an empty value selects the default table", {"-f", "a.405", "-f", "", reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
+      {"a 255-character path fits", {"-f", longest_path, reference}, nullptr, reference, d_lon, d_lat, d_alt, longest_path.c_str()},
+      {"the last date wins", {"2010.01.01_12:00", reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
+      {"year 1 is a date", {"0001.06.01_00:00_TAI"}, nullptr, "0001.06.01_00:00_TAI", d_lon, d_lat, d_alt, ""},
+      // Refusals: each was once a silent default or a silent drop.
+      {"no date", {"-lon", "10"}, "no date given", nullptr, 0, 0, 0, ""},
+      {"an option last has no value", {reference, "-lon", "10", "-lat"}, "-lat needs a value", nullptr, 0, 0, 0, ""},
+      {"a value that is no number", {"-lon", "east", reference}, "-lon: 'east' is not an angle", nullptr, 0, 0, 0, ""},
+      {"a decimal comma", {"-lat", "52,5", reference}, "-lat: '52,5' is not an angle", nullptr, 0, 0, 0, ""},
+      {"trailing text", {"-alt", "12.5m", reference}, "-alt: '12.5m' is not an altitude in metres", nullptr, 0, 0, 0, ""},
+      {"nan", {"-lat", "nan", reference}, "-lat: 'nan' is not an angle", nullptr, 0, 0, 0, ""},
+      {"inf", {"-alt", "inf", reference}, "-alt: 'inf' is not an altitude in metres", nullptr, 0, 0, 0, ""},
+      {"a sign and a hemisphere", {"-lon", "-118W", reference}, "-lon: '-118W' is not an angle", nullptr, 0, 0, 0, ""},
+      {"minutes of 60", {"-lat", "34:60", reference}, "-lat: '34:60' is not an angle", nullptr, 0, 0, 0, ""},
+      {"a latitude beyond the pole", {"-lat", "95", reference}, "-lat: '95' is outside -90 to 90 degrees", nullptr, 0, 0, 0, ""},
+      {"a longitude beyond a turn", {"-lon", "-400", reference}, "-lon: '-400' is outside -360 to 360 degrees", nullptr, 0, 0, 0, ""},
+      {"an altitude inside the Earth", {"-alt", "-7000000", reference}, "-alt: '-7000000' is outside -12000 to 1e+08", nullptr, 0, 0, 0, ""},
+      {"an option as an option's value", {"-lon", "-lat", "5", reference}, "-lon: '-lat' is not an angle", nullptr, 0, 0, 0, ""},
+      {"a misspelt option", {"--lat", "52", reference}, "cannot read '--lat' as a date or an option", nullptr, 0, 0, 0, ""},
+      {"a capitalised option", {"-Lat", "52", reference}, "cannot read '-Lat' as a date or an option", nullptr, 0, 0, 0, ""},
+      {"an option with its value joined", {"-lat=52", reference}, "cannot read '-lat=52' as a date or an option", nullptr, 0, 0, 0, ""},
+      {"garbage after a date", {reference, "garbage"}, "cannot read 'garbage' as a date or an option", nullptr, 0, 0, 0, ""},
+      {"a date in year 0", {"0000.06.01_00:00"}, "'0000.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
+      {"a date before year 0", {"-0100.06.01_00:00"}, "'-0100.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
     const parsed p = parse(c.args);
-    EXPECT_EQ(p.result, c.result);
-    if (c.date) {
-      EXPECT_EQ(p.t, sscan_time(c.date));
+    if (c.reason) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.reason, c.reason);
+      continue;
     }
-    EXPECT_EQ(p.lon, c.lon);
-    EXPECT_EQ(p.lat, c.lat);
-    EXPECT_EQ(p.alt, c.alt);
-    EXPECT_EQ(p.path, c.path);
+    ASSERT_TRUE(p.ok) << p.reason;
+    EXPECT_EQ(p.options.t, read(c.date));
+    EXPECT_NEAR(p.options.site.lon_deg, c.lon, 1e-12);
+    EXPECT_NEAR(p.options.site.lat_deg, c.lat, 1e-12);
+    EXPECT_EQ(p.options.site.alt_m, c.alt);
+    EXPECT_EQ(p.options.table, c.path);
   }
-  // Guards the 256-byte buffer: refused, never copied in part.
-  const parsed p = parse({reference, "-f", long_path});
-  EXPECT_EQ(p.result, -1);
-  EXPECT_EQ(p.path, "");
+  // Guards the 256-byte path: refused, never cut.
+  EXPECT_EQ(parse({reference, "-f", std::string(256, 'p')}).reason,
+            "-f: the path is longer than 255 characters");
 }
 
-TEST(run_test, usage_and_status_2_without_an_accepted_date) {
-  const std::string long_path(256, 'p');
-  const std::vector<std::vector<std::string>> lines = {
-      {}, {"garbage"}, {"-lon", "10"}, {"0000.01.01_00:00"}, {reference, "-f", long_path}};
-  for (const auto &args : lines) {
-    const ran r = run_with(args);
+TEST(command_line_test, default_site_from_the_environment) {
+  const parsed p = parse({reference}, " 10.5E  52:30N 30 ");
+  ASSERT_TRUE(p.ok) << p.reason;
+  EXPECT_EQ(p.options.site.lon_deg, 10.5);
+  EXPECT_EQ(p.options.site.lat_deg, 52.5);
+  EXPECT_EQ(p.options.site.alt_m, 30);
+  // Options still win.
+  EXPECT_EQ(parse({reference, "-alt", "5"}, "10 52 30").options.site.alt_m, 5);
+  EXPECT_EQ(parse({reference}, "10 52").reason, "SUNDISK_SITE: '10 52' is not 'LON LAT ALT'");
+  EXPECT_EQ(parse({reference}, "10 95 0").reason,
+            "SUNDISK_SITE: '95' is outside -90 to 90 degrees");
+}
+
+TEST(command_line_test, series_and_lists) {
+  struct series_case {
+    const char *note;
+    std::vector<std::string> args;
+    const char *reason;
+    double step_s;
+    long long count;
+  };
+  const series_case cases[] = {
+      {"the end on the grid belongs to it", {"2024.04.08", "-to", "2024.04.09", "-step", "1h"}, nullptr, 3600, 25},
+      {"an end off the grid does not", {"2024.04.08", "-to", "2024.04.09", "-step", "7h"}, nullptr, 25200, 4},
+      {"an end at the start", {"2024.04.08", "-to", "2024.04.08", "-step", "10m"}, nullptr, 600, 1},
+      {"a count", {"2024.04.08", "-n", "3", "-step", "90s"}, nullptr, 90, 3},
+      {"seconds without a unit", {"2024.04.08", "-n", "2", "-step", "0.5"}, nullptr, 0.5, 2},
+      {"days", {"2024.04.08", "-n", "2", "-step", "1.5d"}, nullptr, 129600, 2},
+      {"a step of 0", {"2024.04.08", "-n", "2", "-step", "0"}, "-step: '0' is not a duration above 0 (seconds, or with s, m, h or d)", 0, 0},
+      {"a step of no unit we know", {"2024.04.08", "-n", "2", "-step", "1y"}, "-step: '1y' is not a duration above 0 (seconds, or with s, m, h or d)", 0, 0},
+      {"a count of 0", {"2024.04.08", "-n", "0", "-step", "1h"}, "-n: '0' is not a count of 1 or more", 0, 0},
+      {"an end before the start", {"2024.04.08", "-to", "2024.04.07", "-step", "1h"}, "-to '2024.04.07' lies before the start", 0, 0},
+      {"an end that is no date", {"2024.04.08", "-to", "soon", "-step", "1h"}, "-to: cannot read 'soon' as a date", 0, 0},
+      {"both ends", {"2024.04.08", "-to", "2024.04.09", "-n", "3", "-step", "1h"}, "-to and -n both end the series: give one", 0, 0},
+      {"a step alone", {"2024.04.08", "-step", "1h"}, "-step needs -to or -n", 0, 0},
+      {"an end without a step", {"2024.04.08", "-to", "2024.04.09"}, "-to needs -step", 0, 0},
+      {"a list and a date", {"-", "2024.04.08"}, "'-' reads the instants from standard input: no date may be given too", 0, 0},
+      {"a list and a step", {"-", "-n", "3", "-step", "1h"}, "-to, -n and -step make a series; '-' reads a list", 0, 0},
+      {"an unknown format", {"2024.04.08", "-o", "xml"}, "-o: 'xml' is not a format (text, csv, json, fits)", 0, 0},
+      {"a thread count that is no number", {"2024.04.08", "-j", "-1"}, "-j: '-1' is not a thread count (0 to 1024)", 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    const parsed p = parse(c.args);
+    if (c.reason) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.reason, c.reason);
+      continue;
+    }
+    ASSERT_TRUE(p.ok) << p.reason;
+    EXPECT_TRUE(p.options.series);
+    EXPECT_EQ(p.options.step_s, c.step_s);
+    EXPECT_EQ(p.options.count, c.count);
+  }
+  const parsed list = parse({"-", "-o", "json", "-j", "0"});
+  ASSERT_TRUE(list.ok) << list.reason;
+  EXPECT_TRUE(list.options.list);
+  EXPECT_EQ(list.options.format, output_format::json);
+  EXPECT_EQ(list.options.threads, 0);
+}
+
+struct value_case {
+  const char *text;
+  double value;  // NAN: refused
+};
+
+TEST(command_line_test, angles_altitudes_and_durations) {
+  const value_case latitudes[] = {
+      {"34.2S", -34.2}, {"S34.2", -34.2}, {"N52", 52},        {"52n", 52},       {"+52", 52},
+      {"-0.5", -0.5},   {"1e1", 10},      {"34:13", 34 + 13 / 60.0},             {"-0:30", -0.5},
+      {"E52", NAN},     {"52W", NAN},     {"N-52", NAN},      {"NS52", NAN},     {"52 N", NAN},
+      {" 52", NAN},     {"", NAN},        {"N", NAN},         {"0x10", NAN},     {"34:13:60", NAN},
+      {"34:-13", NAN},  {"34.5:13", NAN}, {"34:13:27:1", NAN}, {"34::13", NAN},  {"90.0001", NAN},
+  };
+  for (const auto &c : latitudes) {
+    SCOPED_TRACE(c.text);
+    double v = -999;
+    std::string reason;
+    const bool ok = read_angle("-lat", c.text, true, v, reason);
+    EXPECT_EQ(ok, !std::isnan(c.value)) << reason;
+    if (ok) {
+      EXPECT_NEAR(v, c.value, 1e-12);
+    } else {
+      EXPECT_EQ(v, -999) << "a refused value leaves the setting";
+    }
+  }
+  double v = 0;
+  std::string reason;
+  EXPECT_TRUE(read_angle("-lon", "W118:03:28", false, v, reason));
+  EXPECT_NEAR(v, -(118 + 3 / 60.0 + 28 / 3600.0), 1e-12);
+  EXPECT_FALSE(read_angle("-lon", "118S", false, v, reason));
+
+  const value_case durations[] = {
+      {"90s", 90}, {"10m", 600}, {"1h", 3600}, {"1d", 86400}, {"0.25", 0.25}, {"1e-3s", 0.001},
+      {"0", NAN},  {"-1h", NAN}, {"h", NAN},   {"1 h", NAN},  {"1hh", NAN},   {"1e400", NAN},
+  };
+  for (const auto &c : durations) {
+    SCOPED_TRACE(c.text);
+    double s = 0;
+    const bool ok = read_duration("-step", c.text, s, reason);
+    EXPECT_EQ(ok, !std::isnan(c.value)) << reason;
+    if (ok) {
+      EXPECT_EQ(s, c.value);
+    }
+  }
+}
+
+TEST(run_test, refusals_give_a_reason_then_the_usage_and_status_2) {
+  struct refusal_case {
+    std::vector<std::string> args;
+    const char *reason;  // the line before the usage; empty: none
+  };
+  const refusal_case cases[] = {
+      {{}, ""},
+      {{"garbage"}, "sundisk: cannot read 'garbage' as a date or an option\n"},
+      {{"-lon", "10"}, "sundisk: no date given\n"},
+      {{"0000.01.01_00:00"}, "sundisk: '0000.01.01_00:00' lies before the year 1\n"},
+      {{reference, "-f", std::string(256, 'p')}, "sundisk: -f: the path is longer than 255 characters\n"},
+      {{reference, "-lat", "abc"}, "sundisk: -lat: 'abc' is not an angle\n"},
+  };
+  for (const auto &c : cases) {
+    const ran r = run_with(c.args);
     EXPECT_EQ(r.status, exit_usage);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, usage);
+    EXPECT_EQ(r.err, std::string(c.reason) + usage);
   }
+}
+
+TEST(run_test, help_and_version) {
+  const ran help = run_with({"--help"});
+  EXPECT_EQ(help.status, exit_ok);
+  EXPECT_EQ(help.err, "");
+  for (const char *part : {"SYNOPSIS", "-lat LAT", "-step STEP", "EXIT STATUS", "SUNDISK_TABLE"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  EXPECT_EQ(run_with({reference, "-h"}).out, help.out);
+
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const ran version = run_with({"--version"});
+  EXPECT_EQ(version.status, exit_ok);
+  EXPECT_EQ(version.out, std::string("sundisk 1.0.0\ndefault table: ") + pleph_default_table() +
+                             ", DE405, 1959.12.10 to 2060.01.30\n");
 }
 
 TEST(run_test, reference_instant_on_the_default_table) {
@@ -139,14 +302,124 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
   EXPECT_EQ(missing.status, exit_ephemeris_failed);
   EXPECT_EQ(missing.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n");
-  // The reader's own message goes to the process's standard error: the
-  // binary test reads it.
+  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent/table.405\" for read\n");
 
   if (!have_default_table()) GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
-  const ran outside = run_with({"2100.01.01_00:00"});
+  const ran outside = run_with({"1959.12.01_00:00"});
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
   EXPECT_EQ(outside.out,
-            "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
+            "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1959.12.01_00:00:00_UT\n");
+  EXPECT_EQ(outside.err, std::string("Requested JED not within ephemeris limits:\n"
+                                     "2436903.500373 < 2436912.500000 || > 2473488.500000\n"
+                                     "sundisk: 1959.12.01_00:00:00_UT is outside the table ") +
+                             pleph_default_table() + " (1959.12.10 to 2060.01.30)\n");
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(run_test, a_series_is_its_instants_run_one_by_one) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const ran series = run_with({"2024.04.08_23:00", "-n", "4", "-step", "20m", "-lon", "15E"});
+  ASSERT_EQ(series.status, exit_ok) << series.err;
+  std::string one_by_one;
+  for (const char *when : {"2024.04.08_23:00", "2024.04.08_23:20", "2024.04.08_23:40",
+                           "2024.04.09_00:00"})
+    one_by_one += run_with({when, "-lon", "15"}).out;
+  EXPECT_EQ(series.out, one_by_one);
+}
+
+TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const ran r = run_with({"2024.04.08", "-to", "2024.04.09", "-step", "1h", "-o", "csv"});
+  ASSERT_EQ(r.status, exit_ok) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 1u + 25 * 2);
+  EXPECT_EQ(lines[0], "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington");
+  EXPECT_EQ(lines[1].substr(0, 31), "2024-04-08T00:00:00.000Z,earth,");
+  EXPECT_EQ(lines[50].substr(0, 30), "2024-04-09T00:00:00.000Z,site,");
+
+  char message[512];
+  sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
+  ASSERT_NE(table, nullptr) << message;
+  const sundisk_site site{-118.0577, 34.2241, 1742};
+  for (int k = 0; k < 25; ++k) {
+    sundisk_view views[2];
+    ASSERT_EQ(sundisk_observe(table, read("2024.04.08") + 3600.0 * k, &site, &views[0], &views[1],
+                              message, sizeof message),
+              0);
+    for (int which = 0; which < 2; ++which) {
+      const std::string &line = lines[1 + 2 * k + which];
+      const sundisk_view &v = views[which];
+      const double expected[] = {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms,
+                                 v.vn_ms,   v.vw_ms,  v.carrington};
+      std::size_t at = line.find(',', line.find(',') + 1) + 1;
+      for (const double x : expected) {
+        const std::size_t end = std::min(line.find(',', at), line.size());
+        double got = 0;
+        std::from_chars(line.data() + at, line.data() + end, got);
+        EXPECT_EQ(std::memcmp(&got, &x, sizeof x), 0) << line;
+        at = end + 1;
+      }
+    }
+  }
+  sundisk_table_close(table);
+}
+
+TEST(run_test, a_list_reports_every_good_line_in_order) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const std::string input =
+      "# DATE-OBS of tonight\n"
+      "2024.04.08_18:17\n"
+      "\n"
+      "   1999.12.31_17:21:13.2386_UT  \r\n"
+      "not a date\n"
+      "2100.01.01_00:00\n"
+      "2024.04.08_18:18";  // no final line break
+  const ran r = run_with({"-", "-o", "csv"}, input);
+  EXPECT_EQ(r.status, exit_ephemeris_failed);
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 1u + 3 * 2) << r.out;
+  EXPECT_EQ(lines[1].substr(0, 24), "2024-04-08T18:17:00.000Z");
+  EXPECT_EQ(lines[3].substr(0, 24), "1999-12-31T17:21:13.239Z");
+  EXPECT_EQ(lines[5].substr(0, 24), "2024-04-08T18:18:00.000Z");
+  const auto err = lines_of(r.err);
+  ASSERT_EQ(err.size(), 4u) << r.err;
+  EXPECT_EQ(err[0], "sundisk: line 5: cannot read 'not a date' as a date");
+  EXPECT_EQ(err[1], "Requested JED not within ephemeris limits:");
+  EXPECT_EQ(err[3].rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u);
+}
+
+TEST(run_test, every_thread_count_writes_the_same_output) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  // 10^5 hours: some 140 records of the table, both ends.
+  const std::vector<std::string> series = {"1960.01.01", "-n", "100000", "-step", "1h", "-o", "csv"};
+  const ran one = run_with(series);
+  ASSERT_EQ(one.status, exit_ok) << one.err;
+  for (const char *threads : {"4", "0"}) {
+    std::vector<std::string> args = series;
+    args.insert(args.end(), {"-j", threads});
+    const ran many = run_with(args);
+    EXPECT_EQ(many.status, exit_ok);
+    EXPECT_TRUE(many.out == one.out) << "-j " << threads;
+  }
+}
+
+TEST(run_test, a_write_that_fails_is_reported_with_status_1) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  std::FILE *full = std::fopen("/dev/full", "w");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::vector<std::string> args = {reference};
+  std::vector<char *> argv = argv_of(args);
+  std::FILE *err = std::tmpfile();
+  const int status = run(static_cast<int>(argv.size()) - 1, argv.data(), stdin, full, err);
+  std::fclose(full);
+  EXPECT_EQ(status, exit_ephemeris_failed);
+  EXPECT_EQ(slurp(err), "sundisk: cannot write the output: No space left on device\n");
 }
 
 }  // namespace

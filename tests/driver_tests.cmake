@@ -1,6 +1,7 @@
 sundisk_add_test(driver_cli_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_cli_test.cpp)
 sundisk_add_test(driver_binary_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_binary_test.cpp)
-target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>")
+target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>"
+  SUNDISK_MAN_PAGE="${SUNDISK_MAN_PAGE}")
 add_dependencies(driver_binary_test sundisk)
 if(TARGET sundisk_tables)
   add_dependencies(driver_cli_test sundisk_tables)

@@ -164,6 +164,24 @@ double tai_adjustment(char *zone, double clock_seconds);
  */
 int sundisk_parse_time(const char *text, double *t);
 
+/* sundisk_parse_time_reason: sundisk_parse_time that says why a text is
+ * not a date.
+ *
+ * Given:
+ *   text     as for sundisk_parse_time
+ *   size     bytes of message, NUL included
+ *
+ * Returned:
+ *   t        as for sundisk_parse_time
+ *   message  "" for a date; otherwise the reason, naming the text:
+ *            "cannot read '...' as a date", "unknown zone 'Z' in '...'"
+ *            (cut to fit)
+ *
+ * Returned (function value):
+ *            as for sundisk_parse_time.
+ */
+int sundisk_parse_time_reason(const char *text, double *t, char *message, size_t size);
+
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
  *
