@@ -210,6 +210,9 @@ void run_list(int fd, batch_runner &runner, sink &io, progress &shown, std::size
   long line = 0;
   std::int64_t done = 0;
   char buffer[1 << 16];
+  // What is written before the first line (the CSV header) must not wait
+  // for it.
+  io.flush();
   for (bool end = false; !end && io.open();) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;

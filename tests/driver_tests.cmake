@@ -14,3 +14,15 @@ if(SUNDISK_INSTALL_TEST)
             ${CMAKE_BINARY_DIR}/install-test)
   set_tests_properties(install_test PROPERTIES TIMEOUT 900)
 endif()
+
+# The machine-readable formats through the readers pipelines use.
+execute_process(COMMAND ${SUNDISK_PYTHON} -c "import pytest"
+  RESULT_VARIABLE pytest_missing OUTPUT_QUIET ERROR_QUIET)
+if(pytest_missing)
+  message(WARNING "python3-pytest missing: the format tests do not run")
+else()
+  add_test(NAME formats_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_SOURCE_DIR}/python/test_formats.py)
+  set_tests_properties(formats_test PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;SUNDISK_TABLE_FILE=${SUNDISK_BUILD_DATADIR}/${SUNDISK_TABLE_NAME}")
+endif()
