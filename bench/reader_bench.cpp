@@ -88,9 +88,9 @@ void bare_arithmetic(benchmark::State &st) {
 
   double sun[6], emb[6], moon[6];
   for (auto _ : st) {
-    for (auto [which, res] : {std::pair{eph::series::sun, sun},
-                              std::pair{eph::series::earth_moon_barycentre, emb},
-                              std::pair{eph::series::geocentric_moon, moon}}) {
+    for (auto [which, res] :
+         {std::pair{eph::series::sun, sun}, std::pair{eph::series::earth_moon_barycentre, emb},
+          std::pair{eph::series::geocentric_moon, moon}}) {
       const eph::series_block &b = h.block(which);
       chebyshev(rec.data() + b.first - 1, b.coefficients, b.sub_intervals, t, h.tstep, res);
     }
@@ -138,8 +138,8 @@ void table_state_cached(benchmark::State &st) {
     sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
     benchmark::DoNotOptimize(out);
   }
-  st.counters["calls/s"] = benchmark::Counter(static_cast<double>(st.iterations()),
-                                              benchmark::Counter::kIsRate);
+  st.counters["calls/s"] =
+      benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["reads"] = static_cast<double>(table->record_reads() - read);
   sundisk_table_close(table);
 }

@@ -84,8 +84,8 @@ bool valid_pair(int target, int centre, std::string &message) {
   return true;
 }
 
-bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1,
-                double out[6], std::string &message) {
+bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
+                std::string &message) {
   series_set wanted = needs[target];
   wanted.add(series::sun);
   // A centre asked with the angles is evaluated all the same, as it always
@@ -130,8 +130,7 @@ bool pair_state(table &t, int target, int centre, bool km, double jed0, double j
   return true;
 }
 
-bool table::state(int target, int centre, bool km, double jd, double out[6],
-                  std::string &message) {
+bool table::state(int target, int centre, bool km, double jd, double out[6], std::string &message) {
   for (int k = 0; k < 6; ++k) out[k] = 0;
   if (!valid_pair(target, centre, message)) return false;
   if (target == centre) return true;

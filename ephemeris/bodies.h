@@ -16,8 +16,8 @@ bool valid_pair(int target, int centre, std::string &message);
 
 // The state of a valid pair of unequal numbers at the date jed0 + jed1,
 // written to `out` on success only; false with the message on failure.
-bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1,
-                double out[6], std::string &message);
+bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
+                std::string &message);
 
 }  // namespace sundisk::ephemeris
 

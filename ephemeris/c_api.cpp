@@ -174,8 +174,8 @@ int handle_state(sundisk_table *table, int target, int centre, int km, double jd
 
 }  // namespace
 
-extern "C" int pleph_ext_status(int target, int centre, int km, double *out,
-                                const char *table_path, double jd) {
+extern "C" int pleph_ext_status(int target, int centre, int km, double *out, const char *table_path,
+                                double jd) {
   return historical_state(target, centre, km, out, table_path, jd);
 }
 
@@ -210,7 +210,7 @@ extern "C" int sundisk_table_span(const sundisk_table *table, double *first_jd, 
   return 0;
 }
 
-extern "C" int sundisk_table_state(sundisk_table *table, int target, int centre, int km,
-                                   double jd, double out[6], char *message, size_t size) {
+extern "C" int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
+                                   double out[6], char *message, size_t size) {
   return handle_state(table, target, centre, km, jd, out, message, size);
 }

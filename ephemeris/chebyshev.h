@@ -13,9 +13,9 @@ inline constexpr int max_coefficients = 18;
 // so that the series of one evaluation, which share that time, compute
 // them once.  One per table: nothing is shared between tables.
 struct chebyshev_workspace {
-  int np = 2;        // entries of pc valid for the time pc[1]
-  int nv = 3;        // entries of vc valid for it
-  double twot = 0;   // twice that time
+  int np = 2;       // entries of pc valid for the time pc[1]
+  int nv = 3;       // entries of vc valid for it
+  double twot = 0;  // twice that time
   // Valid for the time 0 from the start: T_0 = 1, T_1 = 0, T_1' = 1.
   double pc[max_coefficients] = {1, 0};
   double vc[max_coefficients] = {0, 1};

@@ -233,8 +233,8 @@ std::optional<table> table::open(const char *path, std::string &message) {
                                    ? record_layout{0, 0}
                                    : layout_of_series(static_cast<int>(series_number));
   if (layout.coeffs == 0) {
-    message = printed("** Error: Unknown ephemeris series %ld in file\n  %s\n", series_number,
-                      shown);
+    message =
+        printed("** Error: Unknown ephemeris series %ld in file\n  %s\n", series_number, shown);
     return std::nullopt;
   }
   table t;
@@ -274,8 +274,7 @@ std::optional<table> table::open(const char *path, std::string &message) {
   h.earth_moon_mass_ratio = take<double>(hdr + at_emrat, h.reorder);
   for (int i = 0; i < series_count; ++i) {
     const unsigned char *p = i < series_count - 1 ? hdr + at_ipt + 12 * i : hdr + at_lib_ipt;
-    h.ipt[i] = {take<int>(p, h.reorder), take<int>(p + 4, h.reorder),
-                take<int>(p + 8, h.reorder)};
+    h.ipt[i] = {take<int>(p, h.reorder), take<int>(p + 4, h.reorder), take<int>(p + 8, h.reorder)};
   }
 
   // Record selection divides by the step and walks the span in whole steps,
@@ -284,8 +283,8 @@ std::optional<table> table::open(const char *path, std::string &message) {
   const double whole_steps = std::nearbyint(steps);
   if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop && steps <= INT_MAX - 2 &&
         whole_steps >= 1 && std::fabs(steps - whole_steps) <= whole_steps_tolerance)) {
-    message = printed("** Error: Invalid span %f to %f with step %g days in file\n  %s\n",
-                      h.tstart, h.tstop, h.tstep, shown);
+    message = printed("** Error: Invalid span %f to %f with step %g days in file\n  %s\n", h.tstart,
+                      h.tstop, h.tstep, shown);
     return std::nullopt;
   }
   for (int i = 0; i < series_count; ++i) {
@@ -306,8 +305,8 @@ std::optional<table> table::open(const char *path, std::string &message) {
   }
   for (int i = 0; i < constants; ++i) h.val[i] = take<double>(vals + 8 * i, h.reorder);
   if (!header_value_holds("astronomical unit (km)", "AU", h.au, hdr, h, shown, message) ||
-      !header_value_holds("Earth/Moon mass ratio", "EMRAT", h.earth_moon_mass_ratio, hdr, h,
-                          shown, message))
+      !header_value_holds("Earth/Moon mass ratio", "EMRAT", h.earth_moon_mass_ratio, hdr, h, shown,
+                          message))
     return std::nullopt;
 
   t.file_ = std::move(f);
@@ -359,8 +358,8 @@ bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, serie
     return false;
   }
   auto no_record = [&] {
-    message = printed("** Error: No data record covers JED %f in file\n  %s\n", date,
-                      path_.c_str());
+    message =
+        printed("** Error: No data record covers JED %f in file\n  %s\n", date, path_.c_str());
     return false;
   };
   // Tables whose records do not start at 0h or span whole days can put a
@@ -376,8 +375,7 @@ bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, serie
   if (!(t >= 0 && t <= 1)) {
     for (int i = 0; i < series_count; ++i) {
       const series s = static_cast<series>(i);
-      if (wanted.has(s) && holds(s) && !inside_block(t, h.ipt[i].sub_intervals))
-        return no_record();
+      if (wanted.has(s) && holds(s) && !inside_block(t, h.ipt[i].sub_intervals)) return no_record();
     }
   }
   if (r != held_ && !load(r, message)) return false;

@@ -92,13 +92,13 @@ inline constexpr int constants = 400;      // values of record 1 always taken
 // The header values the reader uses.
 struct table_header {
   int series_number = 0;  // the DE number of title line 1
-  int recsize = 0;  // bytes per record
-  int coeffs = 0;   // doubles per data record
-  bool reorder = false;  // the table's byte order is the reverse of the host's
-  double tstart = 0;     // Julian date of the first data record's start
-  double tstop = 0;      // and of the last one's end
-  double tstep = 0;      // days per data record
-  double au = 0;         // km
+  int recsize = 0;        // bytes per record
+  int coeffs = 0;         // doubles per data record
+  bool reorder = false;   // the table's byte order is the reverse of the host's
+  double tstart = 0;      // Julian date of the first data record's start
+  double tstop = 0;       // and of the last one's end
+  double tstep = 0;       // days per data record
+  double au = 0;          // km
   double earth_moon_mass_ratio = 0;
   std::array<series_block, series_count> ipt{};
   std::array<double, constants> val{};  // the constants record

@@ -99,7 +99,8 @@ TEST_F(reader_jpl_test, test_points_agree_in_both_byte_orders) {
       ASSERT_EQ(sundisk_table_state(handle, p.target, p.centre, 0, p.jd, from_handle.data(),
                                     message, sizeof message),
                 0)
-          << p.line << "\n" << message;
+          << p.line << "\n"
+          << message;
       EXPECT_EQ(std::memcmp(from_handle.data(), out.data(), sizeof out), 0) << p.line;
     }
     EXPECT_EQ(inside, 1201);
@@ -156,10 +157,9 @@ TEST_F(reader_jpl_test, pairs_against_the_series_as_read) {
   std::optional<eph::table> t = eph::table::open(table, message);
   ASSERT_TRUE(t) << message;
   eph::series_states s;
-  ASSERT_TRUE(t->evaluate(jd, 0,
-                          {series::mercury, series::earth_moon_barycentre,
-                           series::geocentric_moon, series::sun},
-                          false, s, message))
+  ASSERT_TRUE(t->evaluate(
+      jd, 0, {series::mercury, series::earth_moon_barycentre, series::geocentric_moon, series::sun},
+      false, s, message))
       << message;
   const double emrat = t->header().earth_moon_mass_ratio;
   EXPECT_EQ(emrat, 81.30056);
@@ -173,7 +173,8 @@ TEST_F(reader_jpl_test, pairs_against_the_series_as_read) {
   pleph_ext(3, 10, 0, out.data(), table, jd);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -moon[i]) << i;
   pleph_ext(13, 3, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], moon[i] / (1 + emrat), 1e-15) << i;  // cancels near 1 au
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(out[i], moon[i] / (1 + emrat), 1e-15) << i;  // cancels near 1 au
   pleph_ext(1, 12, 0, out.data(), table, jd);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], mercury[i]) << i;
   pleph_ext(12, 11, 0, out.data(), table, jd);

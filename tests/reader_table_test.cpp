@@ -182,7 +182,8 @@ void agrees_with_a_handle(const call_result &r, int target, int centre, const st
   }
   vec6 out;
   out.fill(-999);
-  const int rc = sundisk_table_state(h, target, centre, km, jd, out.data(), message, sizeof message);
+  const int rc =
+      sundisk_table_state(h, target, centre, km, jd, out.data(), message, sizeof message);
   sundisk_table_close(h);
   if (std::fabs(jd) < 1 && r.rc == 1 && r.err.empty()) {
     EXPECT_EQ(rc, 1);
@@ -701,9 +702,9 @@ TEST_F(reader_table_test, state_writes_only_what_was_asked) {
     }
   }
 
-  const state_result some = call_state(
-      path, day0 + 16, 0,
-      {series::jupiter, series::geocentric_moon, series::nutations, series::librations});
+  const state_result some =
+      call_state(path, day0 + 16, 0,
+                 {series::jupiter, series::geocentric_moon, series::nutations, series::librations});
   ASSERT_EQ(some.rc, 0);
   EXPECT_EQ(some[series::jupiter], raw(4, 0));
   EXPECT_EQ(some[series::geocentric_moon], raw(9, 0));
