@@ -134,7 +134,8 @@ bool table::state(int target, int centre, bool km, double jd, double out[6], std
   for (int k = 0; k < 6; ++k) out[k] = 0;
   if (!valid_pair(target, centre, message)) return false;
   if (target == centre) return true;
-  if (!pair_state(*this, target, centre, km, std::trunc(jd), std::fmod(jd, 1.0), out, message)) {
+  const date_parts d = parts_of(jd);
+  if (!pair_state(*this, target, centre, km, d.whole, d.fraction, out, message)) {
     for (int k = 0; k < 6; ++k) out[k] = 0;
     return false;
   }

@@ -3,7 +3,6 @@
 // sundisk_table_* functions work on the caller's handle and hand their
 // messages back.  Neither computes: the core does.  No exception leaves.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -91,15 +90,15 @@ int historical_state(int target, int centre, int km, double *out, const char *ta
       return 1;
     }
     if (target == centre) return 0;
-    const double jed0 = std::trunc(jd), jed1 = std::fmod(jd, 1.0);
     table *t = historical::table_for(table_path, message);
     if (t == nullptr) {
       say(message);
       return 1;
     }
     // A whole part of 0 asks only for the opening: nothing is evaluated.
-    if (jed0 == 0) return 1;
-    if (!pair_state(*t, target, centre, km != 0, jed0, jed1, out, message)) {
+    const date_parts d = parts_of(jd);
+    if (d.whole == 0) return 1;
+    if (!pair_state(*t, target, centre, km != 0, d.whole, d.fraction, out, message)) {
       zero(out);
       say(message);
       return 1;

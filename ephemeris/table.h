@@ -2,7 +2,7 @@
 // record and the interpolation workspace, and the evaluation of its series
 // at a date.  The pure core of the reader: nothing here prints; every
 // failure comes back as the message the historical functions print.  Only
-// the reader and its tests include this.
+// the library's parts and their tests include this.
 #ifndef SUNDISK_EPHEMERIS_TABLE_H
 #define SUNDISK_EPHEMERIS_TABLE_H
 

@@ -551,6 +551,22 @@ TEST_F(reader_table_test, failed_record_read_leaves_nothing_cached) {
   EXPECT_EQ(rd::record_reads(), reads + 1);
 }
 
+TEST_F(reader_table_test, a_null_path_is_a_table_that_cannot_be_opened) {
+  // Regression: with a table open, a null path was compared as a string.
+  const std::string good = write(tiny_table{});
+  ASSERT_EQ(call(3, 11, good, day0 + 16).rc, 0);
+  vec6 out;
+  out.fill(-999);
+  int rc = -1;
+  const std::string err =
+      stderr_of([&] { rc = pleph_ext_status(3, 11, 0, out.data(), nullptr, day0 + 16); });
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "** Error: Unable to open file \"(null)\" for read\n");
+  EXPECT_EQ(out, vec6{});
+  EXPECT_EQ(rd::open_header(), nullptr);
+  EXPECT_EQ(call(3, 11, good, day0 + 16).out, earth_minus_sun(0));
+}
+
 TEST_F(reader_table_test, failed_opening_leaves_no_table_open) {
   const std::string missing = (dir_ / "no-such.405").string();
   const std::string good = write(tiny_table{});
