@@ -1,6 +1,7 @@
 // Speed of the ephemeris reader: the program's own request with the record
-// cached, against the bare arithmetic of the three Chebyshev series it
-// needs (Sun, Earth-Moon barycentre, Moon); and the cost of a record change.
+// cached, through the historical function and through a handle, against
+// the bare arithmetic of the three Chebyshev series it needs (Sun,
+// Earth-Moon barycentre, Moon); and the cost of a record change.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include <sundisk/ephemeris.h>
-#include "ephemeris/reader_internal.h"
+#include "ephemeris/handle.h"
+#include "ephemeris/historical.h"
+#include "ephemeris/table.h"
 
 namespace {
 
-namespace rd = sundisk::reader;
+namespace eph = sundisk::ephemeris;
+namespace rd = sundisk::ephemeris::historical;
 
 constexpr double jd = 2451545.0;
 
@@ -71,7 +75,7 @@ void bare_arithmetic(benchmark::State &st) {
   }
   double out[6];
   pleph_ext(3, 11, 0, out, pleph_default_table(), jd);  // opens: header and record number
-  const rd::table_header h = *rd::open_header();
+  const eph::table_header h = *rd::open_header();
   std::vector<double> rec(static_cast<std::size_t>(h.coeffs));
   std::FILE *f = std::fopen(pleph_default_table(), "rb");
   std::fseek(f, static_cast<long>(rd::held_record()) * h.recsize, SEEK_SET);
@@ -79,14 +83,16 @@ void bare_arithmetic(benchmark::State &st) {
     st.SkipWithError("short read");
   }
   std::fclose(f);
-  if (h.reorder) rd::bytereorder(rec.data(), 8, h.coeffs);
+  if (h.reorder) eph::bytereorder(rec.data(), 8, h.coeffs);
   const double t = (jd - (h.tstart + (rd::held_record() - 2) * h.tstep)) / h.tstep;
 
   double sun[6], emb[6], moon[6];
   for (auto _ : st) {
-    for (auto [triple, res] : {std::pair{10, sun}, std::pair{2, emb}, std::pair{9, moon}}) {
-      const int *p = h.ipt[triple];
-      chebyshev(rec.data() + p[0] - 1, p[1], p[2], t, h.tstep, res);
+    for (auto [which, res] :
+         {std::pair{eph::series::sun, sun}, std::pair{eph::series::earth_moon_barycentre, emb},
+          std::pair{eph::series::geocentric_moon, moon}}) {
+      const eph::series_block &b = h.block(which);
+      chebyshev(rec.data() + b.first - 1, b.coefficients, b.sub_intervals, t, h.tstep, res);
     }
     benchmark::DoNotOptimize(sun);
     benchmark::DoNotOptimize(emb);
@@ -116,6 +122,50 @@ void pleph_record_change(benchmark::State &st) {
       static_cast<double>(rd::record_reads() - read) / static_cast<double>(st.iterations());
 }
 BENCHMARK(pleph_record_change);
+
+// The same two requests on a handle of the caller's own.
+void table_state_cached(benchmark::State &st) {
+  sundisk_table *table = sundisk_table_open(nullptr, nullptr, 0);
+  if (table == nullptr) {
+    st.SkipWithError("default table absent");
+    return;
+  }
+  double out[6];
+  char message[256];
+  sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
+  const long read = table->record_reads();
+  for (auto _ : st) {
+    sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
+    benchmark::DoNotOptimize(out);
+  }
+  st.counters["calls/s"] =
+      benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["reads"] = static_cast<double>(table->record_reads() - read);
+  sundisk_table_close(table);
+}
+BENCHMARK(table_state_cached);
+
+void table_state_record_change(benchmark::State &st) {
+  sundisk_table *table = sundisk_table_open(nullptr, nullptr, 0);
+  if (table == nullptr) {
+    st.SkipWithError("default table absent");
+    return;
+  }
+  double out[6];
+  char message[256];
+  sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
+  const long read = table->record_reads();
+  bool other = false;
+  for (auto _ : st) {
+    sundisk_table_state(table, 3, 11, 0, other ? jd + 32 : jd, out, message, sizeof message);
+    other = !other;
+    benchmark::DoNotOptimize(out);
+  }
+  st.counters["reads/call"] =
+      static_cast<double>(table->record_reads() - read) / static_cast<double>(st.iterations());
+  sundisk_table_close(table);
+}
+BENCHMARK(table_state_record_change);
 
 }  // namespace
 

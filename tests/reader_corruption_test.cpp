@@ -1,8 +1,10 @@
 // A real DE405 table of three records, damaged one way at a time: cut short
 // at every field boundary, each header field given hostile values, records
 // misplaced, unreadable paths.  Every damage ends in its own message and
-// result 1 (status 1 and no rows from the program), and the good table
-// opens and evaluates exactly as before right after.
+// result 1 (status 1 and no rows from the program), the same message
+// whether the reader returns it (the core, a sundisk_table handle) or
+// prints it (the historical function), and the good table opens and
+// evaluates exactly as before right after.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,12 +27,16 @@
 #include "driver/entry.h"
 #include "tests/driver_reference.h"
 #include <sundisk/ephemeris.h>
-#include "ephemeris/reader_internal.h"
+#include "ephemeris/historical.h"
+#include "ephemeris/table.h"
+#include "tests/reader_stderr.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace rd = sundisk::reader;
+namespace eph = sundisk::ephemeris;
+namespace rd = sundisk::ephemeris::historical;
+using eph::series;
 using bytes = std::vector<unsigned char>;
 
 const std::string good_table = SUNDISK_TABLE_DIR "/de405_cut.405";
@@ -46,33 +52,72 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 struct evaluation {
   int rc = -1;
   std::string err;
-  double pv[11][6];
-  double nut[4];
-  double pvsun[6];
+  eph::series_states rows;
   double emrat = 0;
   int nut_count = 0, lib_count = 0;
+  const eph::state_vector &operator[](series s) const { return rows[eph::index(s)]; }
 };
 
-// Every series at once, so that every triple is evaluated.
+// Every series at once on the shared table, so that every triple is
+// evaluated.
 evaluation evaluate(const std::string &path, double jd) {
   evaluation e;
-  std::fill(&e.pv[0][0], &e.pv[0][0] + 66, -999.0);
-  std::fill(e.nut, e.nut + 4, -999.0);
-  std::fill(e.pvsun, e.pvsun + 6, -999.0);
-  int list[12];
-  std::fill(list, list + 12, 2);
-  const double jed[2] = {jd, 0};
-  testing::internal::CaptureStderr();
-  e.rc = rd::state(jed, list, path.c_str(), 0, e.pv, e.nut, &e.emrat, e.pvsun, &e.nut_count,
-                   &e.lib_count);
-  e.err = testing::internal::GetCapturedStderr();
+  for (eph::state_vector &v : e.rows) v.fill(-999.0);
+  eph::series_set every;
+  for (int i = 0; i < eph::series_count; ++i) every.add(static_cast<series>(i));
+  eph::table *t = rd::table_for(path.c_str(), e.err);
+  if (t == nullptr) {
+    e.rc = 1;
+    return e;
+  }
+  e.emrat = t->header().earth_moon_mass_ratio;
+  e.nut_count = t->header().block(series::nutations).coefficients;
+  e.lib_count = t->header().block(series::librations).coefficients;
+  e.rc = t->evaluate(jd, 0, every, false, e.rows, e.err) ? 0 : 1;
   return e;
 }
 
 bool same_results(const evaluation &a, const evaluation &b) {
-  return std::memcmp(a.pv, b.pv, sizeof a.pv) == 0 &&
-         std::memcmp(a.nut, b.nut, sizeof a.nut) == 0 &&
-         std::memcmp(a.pvsun, b.pvsun, sizeof a.pvsun) == 0 && a.emrat == b.emrat;
+  return std::memcmp(a.rows.data(), b.rows.data(), sizeof a.rows) == 0 && a.emrat == b.emrat;
+}
+
+using vec6 = std::array<double, 6>;
+
+struct face_result {
+  bool opened = false;
+  int rc = -1;
+  vec6 out;
+  std::string message;
+};
+
+// The Earth from the Sun through a handle of its own: the message as
+// returned, without its newline.
+face_result through_a_handle(const std::string &path, double jd) {
+  face_result r;
+  r.out.fill(-999.0);
+  char message[1024];
+  sundisk_table *h = sundisk_table_open(path.c_str(), message, sizeof message);
+  if (h == nullptr) {
+    r.rc = 1;
+    r.message = message;
+    return r;
+  }
+  r.opened = true;
+  r.rc = sundisk_table_state(h, 3, 11, 0, jd, r.out.data(), message, sizeof message);
+  r.message = message;
+  sundisk_table_close(h);
+  return r;
+}
+
+// The same through the historical function on a freshly opened shared
+// table: the message as printed.
+face_result through_the_historical_function(const std::string &path, double jd) {
+  face_result r;
+  r.out.fill(-999.0);
+  rd::close_table();
+  r.message = stderr_of([&] { r.rc = pleph_ext_status(3, 11, 0, r.out.data(), path.c_str(), jd); });
+  rd::close_table();
+  return r;
 }
 
 struct program_run {
@@ -85,9 +130,8 @@ program_run run_program(const std::string &path, int record) {
   char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
   std::FILE *out = std::tmpfile();
   std::FILE *err = std::tmpfile();
-  testing::internal::CaptureStderr();  // the reader's messages
-  const int status = sundisk::run(4, argv, out, err);
-  testing::internal::GetCapturedStderr();
+  int status = -1;
+  stderr_of([&] { status = sundisk::run(4, argv, out, err); });  // the reader's messages
   std::fclose(err);
   return {status, slurp(out)};
 }
@@ -173,17 +217,34 @@ class reader_corruption_test : public ::testing::Test {
     d.apply(b);
     const std::string path = write(b);
     const evaluation e = evaluate(path, in_record[d.record]);
+    const face_result handle = through_a_handle(path, in_record[d.record]);
+    const face_result historical = through_the_historical_function(path, in_record[d.record]);
     const program_run p = run_program(path, d.record);
     if (d.message.empty()) {
       EXPECT_EQ(e.rc, 0) << e.err;
       EXPECT_EQ(e.err, "");
       EXPECT_TRUE(same_results(e, reference_[d.record]));
+      EXPECT_EQ(handle.rc, 0) << handle.message;
+      EXPECT_EQ(handle.message, "");
+      EXPECT_EQ(historical.rc, 0) << historical.message;
+      EXPECT_EQ(historical.message, "");
+      EXPECT_EQ(handle.out, historical.out);
+      EXPECT_NE(handle.out, vec6{});
       EXPECT_EQ(p.status, 0);
       EXPECT_EQ(lines(p.out), 5u) << p.out;
     } else {
+      const std::string message = formatted(d.message, path);
       EXPECT_EQ(e.rc, 1);
-      EXPECT_EQ(e.err, formatted(d.message, path));
-      EXPECT_EQ(e.pvsun[0], -999.0) << "a state vector was written";
+      EXPECT_EQ(e.err, message);
+      EXPECT_EQ(e[series::sun][0], -999.0) << "a state vector was written";
+      EXPECT_EQ(handle.rc, 1);
+      EXPECT_EQ(handle.message + "\n", message);
+      if (handle.opened) {
+        EXPECT_EQ(handle.out, vec6{});
+      }
+      EXPECT_EQ(historical.rc, 1);
+      EXPECT_EQ(historical.message, message);
+      EXPECT_EQ(historical.out, vec6{});
       EXPECT_EQ(p.status, 1);
       EXPECT_EQ(lines(p.out), 1u) << p.out;
     }
@@ -410,8 +471,9 @@ TEST_F(reader_corruption_test, hostile_triples) {
           SCOPED_TRACE(note);
           EXPECT_EQ(e.rc, 0) << e.err;
           EXPECT_EQ(i == 11 ? e.nut_count : e.lib_count, 0);
-          EXPECT_EQ(i == 11 ? e.nut[0] : e.pv[10][0], -999.0) << "an absent series was evaluated";
-          EXPECT_EQ(std::memcmp(e.pvsun, reference_[2].pvsun, sizeof e.pvsun), 0);
+          EXPECT_EQ(e[i == 11 ? series::nutations : series::librations][0], -999.0)
+              << "an absent series was evaluated";
+          EXPECT_EQ(e[series::sun], reference_[2][series::sun]);
           continue;
         }
         check({note, [field, v](bytes &b) { put(b, field, v); }, message});
@@ -463,7 +525,14 @@ TEST_F(reader_corruption_test, paths_that_are_not_readable_tables) {
     EXPECT_EQ(e.rc, 1);
     EXPECT_EQ(e.err, formatted(unable, path));
     EXPECT_EQ(rd::open_header(), nullptr);
-    if (!path.empty()) {  // an empty -f names the default table
+    const face_result historical = through_the_historical_function(path, in_record[2]);
+    EXPECT_EQ(historical.rc, 1);
+    EXPECT_EQ(historical.message, formatted(unable, path));
+    EXPECT_EQ(historical.out, vec6{});
+    if (!path.empty()) {  // an empty path names the default table to -f and to a handle
+      const face_result handle = through_a_handle(path, in_record[2]);
+      EXPECT_EQ(handle.rc, 1);
+      EXPECT_EQ(handle.message + "\n", formatted(unable, path));
       const program_run p = run_program(path, 2);
       EXPECT_EQ(p.status, 1);
       EXPECT_EQ(lines(p.out), 1u);
@@ -477,9 +546,12 @@ TEST_F(reader_corruption_test, a_file_without_read_permission) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file: no unreadable file to try";
   const std::string path = write(good_);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const std::string unable = formatted("** Error: Unable to open file \"%s\" for read\n", path);
   const evaluation e = evaluate(path, in_record[2]);
   EXPECT_EQ(e.rc, 1);
-  EXPECT_EQ(e.err, formatted("** Error: Unable to open file \"%s\" for read\n", path));
+  EXPECT_EQ(e.err, unable);
+  EXPECT_EQ(through_a_handle(path, in_record[2]).message + "\n", unable);
+  EXPECT_EQ(through_the_historical_function(path, in_record[2]).message, unable);
   EXPECT_TRUE(same_results(evaluate(good_table, in_record[2]), reference_[2]));
 }
 

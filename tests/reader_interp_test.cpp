@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "ephemeris/reader_internal.h"
+#include "ephemeris/chebyshev.h"
+#include "ephemeris/table.h"
 
 namespace {
 
-using sundisk::reader::bytereorder;
-using sundisk::reader::interp;
-using sundisk::reader::reset_interp;
+using sundisk::ephemeris::bytereorder;
+using sundisk::ephemeris::chebyshev_workspace;
 
 // T_j(x) and dT_j/dx by the trigonometric definition, independent of the
 // recurrences under test; x inside (-1, 1).
@@ -38,8 +38,13 @@ double coef(const std::vector<double> &b, int ncf, int ncm, int k, int i, int j)
 
 class reader_interp_test : public ::testing::Test {
  protected:
-  void SetUp() override { reset_interp(); }
-  void TearDown() override { reset_interp(); }
+  // The workspace as a table starts with it.
+  void interp(const double *coef, int ncf, int ncm, int na, double *out, double t, double intv) {
+    sundisk::ephemeris::interp(ws_, coef, ncf, ncm, na, out, t, intv);
+  }
+  void reset_interp() { ws_ = chebyshev_workspace{}; }
+
+  chebyshev_workspace ws_;
 };
 
 TEST_F(reader_interp_test, matches_the_trigonometric_definition) {

@@ -1,5 +1,6 @@
 // The ephemeris reader on the DE405 and DE200 tables made from Debian's
-// data: JPL's own test points, DE200 against DE405, the default table.
+// data: JPL's own test points through both faces, DE200 against DE405, the
+// default table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,17 +9,22 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sundisk/ephemeris.h>
-#include "ephemeris/reader_internal.h"
+#include "ephemeris/historical.h"
+#include "ephemeris/table.h"
+#include "tests/reader_stderr.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace rd = sundisk::reader;
+namespace eph = sundisk::ephemeris;
+namespace rd = sundisk::ephemeris::historical;
+using eph::series;
 using vec6 = std::array<double, 6>;
 
 const std::string swapped_table = std::string(SUNDISK_TABLE_DIR) + "/de405_swapped.405";
@@ -75,7 +81,10 @@ TEST_F(reader_jpl_test, test_points_agree_in_both_byte_orders) {
     SCOPED_TRACE(table);
     vec6 out;
     ASSERT_EQ(pleph_ext_status(11, 12, 0, out.data(), table.c_str(), 0.5), 1);  // opening only
-    const rd::table_header h = *rd::open_header();
+    const eph::table_header h = *rd::open_header();
+    char message[512];
+    sundisk_table *handle = sundisk_table_open(table.c_str(), message, sizeof message);
+    ASSERT_NE(handle, nullptr) << message;
     int inside = 0;
     for (const test_point &p : points) {
       if (p.jd < h.tstart || p.jd > h.tstop) continue;
@@ -86,8 +95,16 @@ TEST_F(reader_jpl_test, test_points_agree_in_both_byte_orders) {
       // The third libration angle grows without bound: relative there.
       const double scale = p.target == 15 && p.coordinate == 3 ? std::fabs(p.value) : 1.0;
       EXPECT_LE(std::fabs(got - p.value), 1e-13 * scale) << p.line << "\ngot " << got;
+      vec6 from_handle;
+      ASSERT_EQ(sundisk_table_state(handle, p.target, p.centre, 0, p.jd, from_handle.data(),
+                                    message, sizeof message),
+                0)
+          << p.line << "\n"
+          << message;
+      EXPECT_EQ(std::memcmp(from_handle.data(), out.data(), sizeof out), 0) << p.line;
     }
     EXPECT_EQ(inside, 1201);
+    sundisk_table_close(handle);
     rd::close_table();
   }
 }
@@ -105,9 +122,10 @@ TEST_F(reader_jpl_test, de200_agrees_with_de405_and_has_no_librations) {
     EXPECT_NEAR(std::hypot(a[0], a[1], a[2]), 1.0, 0.02);
   }
   vec6 out;
-  testing::internal::CaptureStderr();
-  const int rc = pleph_ext_status(15, 0, 0, out.data(), de200_table.c_str(), 2451545.0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  int rc = -1;
+  EXPECT_EQ(stderr_of([&] {
+              rc = pleph_ext_status(15, 0, 0, out.data(), de200_table.c_str(), 2451545.0);
+            }),
             "***** no librations on the ephemeris file  ******\n");
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(out, vec6{});
@@ -135,24 +153,32 @@ TEST_F(reader_jpl_test, pairs_against_the_series_as_read) {
   need(pleph_default_table());
   const char *table = pleph_default_table();
   const double jd = 2451545.0;
-  double pv[13][6], nut[4], pvsun[6], emrat;
-  int nut_count, lib_count;
-  const int list[12] = {2, 0, 2, 0, 0, 0, 0, 0, 0, 2, 0, 0};
-  const double jed[2] = {jd, 0};
-  ASSERT_EQ(rd::state(jed, list, table, 0, pv, nut, &emrat, pvsun, &nut_count, &lib_count), 0);
+  std::string message;
+  std::optional<eph::table> t = eph::table::open(table, message);
+  ASSERT_TRUE(t) << message;
+  eph::series_states s;
+  ASSERT_TRUE(t->evaluate(
+      jd, 0, {series::mercury, series::earth_moon_barycentre, series::geocentric_moon, series::sun},
+      false, s, message))
+      << message;
+  const double emrat = t->header().earth_moon_mass_ratio;
   EXPECT_EQ(emrat, 81.30056);
+  const eph::state_vector &moon = s[eph::index(series::geocentric_moon)];
+  const eph::state_vector &mercury = s[eph::index(series::mercury)];
+  const eph::state_vector &sun = s[eph::index(series::sun)];
 
   vec6 out;
   pleph_ext(10, 3, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], pv[9][i]) << "geocentric Moon as read, " << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], moon[i]) << "geocentric Moon as read, " << i;
   pleph_ext(3, 10, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -pv[9][i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -moon[i]) << i;
   pleph_ext(13, 3, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], pv[9][i] / (1 + emrat), 1e-15) << i;  // cancels near 1 au
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(out[i], moon[i] / (1 + emrat), 1e-15) << i;  // cancels near 1 au
   pleph_ext(1, 12, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], pv[0][i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], mercury[i]) << i;
   pleph_ext(12, 11, 0, out.data(), table, jd);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -pvsun[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -sun[i]) << i;
 }
 
 TEST_F(reader_jpl_test, kilometres_scale_by_the_table_au) {

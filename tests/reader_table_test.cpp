@@ -1,6 +1,8 @@
 // The ephemeris reader on tiny tables that the tests write themselves:
 // layouts, header checks, byte orders, truncations, the record cache, the
-// date handling of the state evaluation and the body pairs.
+// date handling of the state evaluation and the body pairs.  Every request
+// goes through the historical function and, on a handle of its own, the
+// reentrant one; the two must agree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,12 +20,16 @@
 #include <vector>
 
 #include <sundisk/ephemeris.h>
-#include "ephemeris/reader_internal.h"
+#include "ephemeris/historical.h"
+#include "ephemeris/table.h"
+#include "tests/reader_stderr.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace rd = sundisk::reader;
+namespace eph = sundisk::ephemeris;
+namespace rd = sundisk::ephemeris::historical;
+using eph::series;
 using vec6 = std::array<double, 6>;
 
 constexpr double day0 = 2451536.5;  // start of the first data record, a 0h
@@ -158,48 +165,64 @@ struct call_result {
   std::string err;
 };
 
+// The same request on a handle of its own: the same status, the same bits
+// and the printed message without its newline.  Only the historical
+// function takes |jd| < 1 for an opening request.
+void agrees_with_a_handle(const call_result &r, int target, int centre, const std::string &path,
+                          double jd, int km) {
+  char message[1024];
+  sundisk_table *h = sundisk_table_open(path.c_str(), message, sizeof message);
+  if (h == nullptr) {
+    // Both failed at the opening, unless the historical one never got there.
+    if (rd::open_header() == nullptr && !r.err.empty()) {
+      EXPECT_EQ(r.rc, 1);
+      EXPECT_EQ(std::string(message) + "\n", r.err);
+    }
+    return;
+  }
+  vec6 out;
+  out.fill(-999);
+  const int rc =
+      sundisk_table_state(h, target, centre, km, jd, out.data(), message, sizeof message);
+  sundisk_table_close(h);
+  if (std::fabs(jd) < 1 && r.rc == 1 && r.err.empty()) {
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(std::string(message).rfind("Requested JED not within ephemeris limits:\n", 0), 0u)
+        << message;
+    EXPECT_EQ(out, vec6{});
+    return;
+  }
+  EXPECT_EQ(rc, r.rc);
+  EXPECT_EQ(std::memcmp(out.data(), r.out.data(), sizeof out), 0) << "the handle's answer differs";
+  EXPECT_EQ(*message ? std::string(message) + "\n" : std::string(), r.err);
+}
+
 call_result call(int target, int centre, const std::string &path, double jd, int km = 0) {
   call_result r;
   r.out.fill(-999);
-  testing::internal::CaptureStderr();
-  r.rc = pleph_ext_status(target, centre, km, r.out.data(), path.c_str(), jd);
-  r.err = testing::internal::GetCapturedStderr();
+  r.err = stderr_of(
+      [&] { r.rc = pleph_ext_status(target, centre, km, r.out.data(), path.c_str(), jd); });
+  agrees_with_a_handle(r, target, centre, path, jd, km);
   return r;
 }
 
-// A call of the state evaluation with every output preset, so that what it
-// leaves alone shows.
+// An evaluation of the shared table's series with every row preset, so
+// that what it leaves alone shows.
 struct state_result {
   int rc;
   std::string err;
-  double pv[13][6];
-  double nut[4];
-  double emrat = -1;
-  double pvsun[6];
-  int nut_count = -1, lib_count = -1;
+  eph::series_states rows;
+  const eph::state_vector &operator[](series s) const { return rows[eph::index(s)]; }
 };
 constexpr double untouched = -999;
 
 state_result call_state(const std::string &path, double jed0, double jed1,
-                        std::initializer_list<int> flags, int km = 0) {
+                        std::initializer_list<series> wanted, bool km = false) {
   state_result r;
-  std::fill(&r.pv[0][0], &r.pv[0][0] + 13 * 6, untouched);
-  std::fill(r.nut, r.nut + 4, untouched);
-  std::fill(r.pvsun, r.pvsun + 6, untouched);
-  int list[12] = {};
-  for (int f : flags) list[f] = 2;
-  const double jed[2] = {jed0, jed1};
-  testing::internal::CaptureStderr();
-  r.rc = rd::state(jed, list, path.c_str(), km, r.pv, r.nut, &r.emrat, r.pvsun, &r.nut_count,
-                   &r.lib_count);
-  r.err = testing::internal::GetCapturedStderr();
+  for (eph::state_vector &v : r.rows) v.fill(untouched);
+  eph::table *t = rd::table_for(path.c_str(), r.err);
+  r.rc = t != nullptr && t->evaluate(jed0, jed1, wanted, km, r.rows, r.err) ? 0 : 1;
   return r;
-}
-
-vec6 row(const double *p) {
-  vec6 v;
-  std::copy(p, p + 6, v.begin());
-  return v;
 }
 
 class reader_table_test : public ::testing::Test {
@@ -365,7 +388,7 @@ TEST_F(reader_table_test, both_byte_orders_decode_alike) {
   t.swapped = true;
   const std::string swapped = write(t, "swapped.405");
 
-  rd::table_header seen[2];
+  eph::table_header seen[2];
   std::vector<vec6> results[2];
   const std::string *paths[2] = {&swapped, &host};  // the host table after a swapped one
   for (int p = 0; p < 2; ++p) {
@@ -378,7 +401,7 @@ TEST_F(reader_table_test, both_byte_orders_decode_alike) {
     seen[p] = *rd::open_header();
   }
   EXPECT_EQ(results[0], results[1]);
-  const rd::table_header &a = seen[0], &b = seen[1];
+  const eph::table_header &a = seen[0], &b = seen[1];
   EXPECT_EQ(a.reorder, 1);
   EXPECT_EQ(b.reorder, 0);
   EXPECT_EQ(a.tstart, b.tstart);
@@ -387,9 +410,9 @@ TEST_F(reader_table_test, both_byte_orders_decode_alike) {
   EXPECT_EQ(a.au, b.au);
   EXPECT_EQ(a.earth_moon_mass_ratio, 3);
   EXPECT_EQ(a.earth_moon_mass_ratio, b.earth_moon_mass_ratio);
-  EXPECT_TRUE(std::equal(&a.ipt[0][0], &a.ipt[0][0] + 39, &b.ipt[0][0]));
-  EXPECT_EQ(a.ipt[12][0], t.ipt[12][0]);
-  EXPECT_TRUE(std::equal(a.val, a.val + 400, b.val));
+  EXPECT_TRUE(a.ipt == b.ipt);
+  EXPECT_EQ(a.ipt[12].first, t.ipt[12][0]);
+  EXPECT_TRUE(a.val == b.val);
   EXPECT_EQ(a.val[0], 0.5);
   EXPECT_EQ(a.val[399], 399.5);
 }
@@ -528,6 +551,22 @@ TEST_F(reader_table_test, failed_record_read_leaves_nothing_cached) {
   EXPECT_EQ(rd::record_reads(), reads + 1);
 }
 
+TEST_F(reader_table_test, a_null_path_is_a_table_that_cannot_be_opened) {
+  // Regression: with a table open, a null path was compared as a string.
+  const std::string good = write(tiny_table{});
+  ASSERT_EQ(call(3, 11, good, day0 + 16).rc, 0);
+  vec6 out;
+  out.fill(-999);
+  int rc = -1;
+  const std::string err =
+      stderr_of([&] { rc = pleph_ext_status(3, 11, 0, out.data(), nullptr, day0 + 16); });
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "** Error: Unable to open file \"(null)\" for read\n");
+  EXPECT_EQ(out, vec6{});
+  EXPECT_EQ(rd::open_header(), nullptr);
+  EXPECT_EQ(call(3, 11, good, day0 + 16).out, earth_minus_sun(0));
+}
+
 TEST_F(reader_table_test, failed_opening_leaves_no_table_open) {
   const std::string missing = (dir_ / "no-such.405").string();
   const std::string good = write(tiny_table{});
@@ -599,13 +638,13 @@ TEST_F(reader_table_test, any_split_of_a_date_selects_the_same_record_and_time) 
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
-    const state_result r = call_state(path, c.jed0, c.jed1, {});
+    const state_result r = call_state(path, c.jed0, c.jed1, {series::sun});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(rd::held_record(), c.record);
     const double tc = 2 * (c.days_in / 32) - 1;
     for (int m = 0; m < 3; ++m) {
-      EXPECT_EQ(r.pvsun[m], raw_pos(10, m, c.record - 2) + 16 * raw_rate(10, m) * tc);
-      EXPECT_EQ(r.pvsun[3 + m], raw_rate(10, m));
+      EXPECT_EQ(r[series::sun][m], raw_pos(10, m, c.record - 2) + 16 * raw_rate(10, m) * tc);
+      EXPECT_EQ(r[series::sun][3 + m], raw_rate(10, m));
     }
   }
 }
@@ -626,11 +665,11 @@ TEST_F(reader_table_test, record_boundaries_and_the_span_limits) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
-    const state_result r = call_state(path, c.jd, 0, {});
+    const state_result r = call_state(path, c.jd, 0, {series::sun});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(rd::held_record(), c.record);
     const int k = c.record - 2;
-    EXPECT_NEAR(r.pvsun[0], raw_pos(10, 0, k) + 16 * raw_rate(10, 0) * c.tc, 1e-7);
+    EXPECT_NEAR(r[series::sun][0], raw_pos(10, 0, k) + 16 * raw_rate(10, 0) * c.tc, 1e-7);
   }
 
   struct Outside {
@@ -648,84 +687,99 @@ TEST_F(reader_table_test, record_boundaries_and_the_span_limits) {
   for (const Outside &o : outside) {
     SCOPED_TRACE(o.jd);
     const int held = rd::held_record();
-    const state_result r = call_state(path, o.jd, 0, {2});
+    const state_result r = call_state(path, o.jd, 0, {series::sun, series::earth_moon_barycentre});
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, o.message);
     EXPECT_EQ(rd::held_record(), held);
-    EXPECT_EQ(r.pvsun[0], untouched);
-    EXPECT_EQ(r.pv[2][0], untouched);
-    EXPECT_EQ(r.emrat, -1);  // the table was open already
+    EXPECT_EQ(r[series::sun][0], untouched);
+    EXPECT_EQ(r[series::earth_moon_barycentre][0], untouched);
   }
-  const state_result r = call_state(path, nan, 0, {});
+  const state_result r = call_state(path, nan, 0, {series::sun});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err.rfind("Requested JED not within ephemeris limits:\n", 0), 0u);
 }
 
 TEST_F(reader_table_test, state_writes_only_what_was_asked) {
   const std::string path = write(tiny_table{});
-  const state_result none = call_state(path, day0 + 16, 0, {});
-  ASSERT_EQ(none.rc, 0);
-  EXPECT_EQ(row(none.pvsun), raw(10, 0));
-  EXPECT_EQ(none.emrat, 3);
-  EXPECT_EQ(none.nut_count, 2);
-  EXPECT_EQ(none.lib_count, 2);
-  for (int i = 0; i < 13; ++i) EXPECT_EQ(none.pv[i][0], untouched) << i;
-  EXPECT_EQ(none.nut[0], untouched);
+  const state_result nothing = call_state(path, day0 + 16, 0, {});
+  ASSERT_EQ(nothing.rc, 0);
+  for (int i = 0; i < eph::series_count; ++i) EXPECT_EQ(nothing.rows[i][0], untouched) << i;
 
-  const state_result some = call_state(path, day0 + 16, 0, {4, 9, 10, 11});
-  ASSERT_EQ(some.rc, 0);
-  EXPECT_EQ(row(some.pv[4]), raw(4, 0));
-  EXPECT_EQ(row(some.pv[9]), raw(9, 0));
-  EXPECT_EQ(row(some.pv[10]), raw(12, 0));  // the librations
-  EXPECT_EQ(some.pv[3][0], untouched);
-  for (int m = 0; m < 2; ++m) {
-    EXPECT_EQ(some.nut[m], raw_pos(11, m, 0));
-    EXPECT_EQ(some.nut[2 + m], raw_rate(11, m));
+  const state_result sun = call_state(path, day0 + 16, 0, {series::sun});
+  ASSERT_EQ(sun.rc, 0);
+  EXPECT_EQ(sun[series::sun], raw(10, 0));
+  ASSERT_NE(rd::open_header(), nullptr);
+  EXPECT_EQ(rd::open_header()->earth_moon_mass_ratio, 3);
+  EXPECT_EQ(rd::open_header()->block(series::nutations).coefficients, 2);
+  EXPECT_EQ(rd::open_header()->block(series::librations).coefficients, 2);
+  for (int i = 0; i < eph::series_count; ++i) {
+    if (i != eph::index(series::sun)) {
+      EXPECT_EQ(sun.rows[i][0], untouched) << i;
+    }
   }
+
+  const state_result some =
+      call_state(path, day0 + 16, 0,
+                 {series::jupiter, series::geocentric_moon, series::nutations, series::librations});
+  ASSERT_EQ(some.rc, 0);
+  EXPECT_EQ(some[series::jupiter], raw(4, 0));
+  EXPECT_EQ(some[series::geocentric_moon], raw(9, 0));
+  EXPECT_EQ(some[series::librations], raw(12, 0));
+  EXPECT_EQ(some[series::mars][0], untouched);
+  EXPECT_EQ(some[series::sun][0], untouched);
+  for (int m = 0; m < 2; ++m) {
+    EXPECT_EQ(some[series::nutations][m], raw_pos(11, m, 0));
+    EXPECT_EQ(some[series::nutations][2 + m], raw_rate(11, m));
+  }
+  EXPECT_EQ(some[series::nutations][4], untouched);  // two angles fill four
 }
 
 TEST_F(reader_table_test, kilometres_and_seconds) {
   tiny_table t;
   t.au = 0.5;  // a factor that doubles hold exactly
   const std::string path = write(t);
-  const state_result au = call_state(path, day0 + 16, 0, {0, 10, 11});
-  const state_result km = call_state(path, day0 + 16, 0, {0, 10, 11}, 1);
+  const auto wanted = {series::sun, series::mercury, series::nutations, series::librations};
+  const state_result au = call_state(path, day0 + 16, 0, wanted);
+  const state_result km = call_state(path, day0 + 16, 0, wanted, true);
   ASSERT_EQ(au.rc, 0);
   ASSERT_EQ(km.rc, 0);
+  const eph::state_vector &au_lib = au[series::librations], &km_lib = km[series::librations];
   for (int m = 0; m < 3; ++m) {
-    EXPECT_EQ(au.pv[0][m], 2 * raw_pos(0, m, 0));
-    EXPECT_EQ(km.pv[0][m], raw_pos(0, m, 0));
-    EXPECT_EQ(au.pv[0][3 + m], 2 * raw_rate(0, m));
-    EXPECT_DOUBLE_EQ(km.pv[0][3 + m], raw_rate(0, m) / 86400);
-    EXPECT_EQ(km.pvsun[m], au.pvsun[m] * 0.5);
+    EXPECT_EQ(au[series::mercury][m], 2 * raw_pos(0, m, 0));
+    EXPECT_EQ(km[series::mercury][m], raw_pos(0, m, 0));
+    EXPECT_EQ(au[series::mercury][3 + m], 2 * raw_rate(0, m));
+    EXPECT_DOUBLE_EQ(km[series::mercury][3 + m], raw_rate(0, m) / 86400);
+    EXPECT_EQ(km[series::sun][m], au[series::sun][m] * 0.5);
     // angles are never scaled; their rates follow the time unit
-    EXPECT_EQ(au.pv[10][m], raw_pos(12, m, 0));
-    EXPECT_EQ(km.pv[10][m], raw_pos(12, m, 0));
-    EXPECT_DOUBLE_EQ(km.pv[10][3 + m], au.pv[10][3 + m] / 86400);
+    EXPECT_EQ(au_lib[m], raw_pos(12, m, 0));
+    EXPECT_EQ(km_lib[m], raw_pos(12, m, 0));
+    EXPECT_DOUBLE_EQ(km_lib[3 + m], au_lib[3 + m] / 86400);
   }
-  EXPECT_EQ(au.nut[0], km.nut[0]);
-  EXPECT_DOUBLE_EQ(km.nut[2], au.nut[2] / 86400);
+  EXPECT_EQ(au[series::nutations][0], km[series::nutations][0]);
+  EXPECT_DOUBLE_EQ(km[series::nutations][2], au[series::nutations][2] / 86400);
 }
 
 TEST_F(reader_table_test, whole_part_zero_only_opens_the_table) {
   const std::string path = write(tiny_table{});
-  const state_result s = call_state(path, 0, day0 + 16, {2, 9});
-  EXPECT_EQ(s.rc, 0);
-  EXPECT_EQ(s.err, "");
-  EXPECT_EQ(s.emrat, 3);  // written by the opening
-  EXPECT_EQ(s.nut_count, 2);
-  EXPECT_EQ(s.pvsun[0], untouched);
-  EXPECT_EQ(s.pv[2][0], untouched);
-  EXPECT_EQ(rd::held_record(), 0);
-
-  rd::close_table();
   const long opened = rd::openings();
-  const call_result r = call(3, 11, path, 0.75);
-  EXPECT_EQ(r.rc, 1);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, vec6{});
-  EXPECT_EQ(rd::openings(), opened + 1);
-  EXPECT_NE(rd::open_header(), nullptr);
+  for (double jd : {0.75, -0.25}) {
+    SCOPED_TRACE(jd);
+    const call_result r = call(3, 11, path, jd);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, vec6{});
+    EXPECT_EQ(rd::openings(), opened + 1);
+    ASSERT_NE(rd::open_header(), nullptr);
+    EXPECT_EQ(rd::open_header()->earth_moon_mass_ratio, 3);  // the header was read
+    EXPECT_EQ(rd::held_record(), 0);                         // and no record
+  }
+
+  // Only the historical functions have that rule: to the table a first
+  // part of 0 is a split like any other.
+  const state_result s = call_state(path, 0, day0 + 16, {series::sun});
+  EXPECT_EQ(s.rc, 0) << s.err;
+  EXPECT_EQ(s[series::sun], raw(10, 0));
+  EXPECT_EQ(rd::held_record(), 2);
 }
 
 TEST_F(reader_table_test, body_pairs) {
@@ -797,12 +851,14 @@ TEST_F(reader_table_test, nutations_and_librations) {
   EXPECT_EQ(no_lib.rc, 1);
   EXPECT_EQ(no_lib.err, "***** no librations on the ephemeris file  ******\n");
   EXPECT_EQ(no_lib.out, vec6{});
-  const state_result s = call_state(none, day0 + 16, 0, {10, 11});
+  const state_result s =
+      call_state(none, day0 + 16, 0, {series::sun, series::nutations, series::librations});
   EXPECT_EQ(s.rc, 0);
-  EXPECT_EQ(s.nut_count, 0);
-  EXPECT_EQ(s.lib_count, 0);
-  EXPECT_EQ(s.nut[0], untouched);
-  EXPECT_EQ(s.pv[10][0], untouched);
+  ASSERT_NE(rd::open_header(), nullptr);
+  EXPECT_EQ(rd::open_header()->block(series::nutations).coefficients, 0);
+  EXPECT_EQ(rd::open_header()->block(series::librations).coefficients, 0);
+  EXPECT_EQ(s[series::nutations][0], untouched);
+  EXPECT_EQ(s[series::librations][0], untouched);
 }
 
 TEST_F(reader_table_test, body_numbers_outside_the_rows_are_refused) {

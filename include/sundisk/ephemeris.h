@@ -132,7 +132,8 @@ typedef struct sundisk_table sundisk_table;
  *
  * Returned:
  *   message  "" on success; otherwise the text pleph_ext prints for the
- *            same table, without its final newline (cut to fit).
+ *            same table, without its final newline, cut to size - 1
+ *            bytes; always NUL-terminated when size > 0.  May be NULL.
  *
  * Returned (function value):
  *            the handle, or NULL on failure.  Close it with
@@ -173,7 +174,8 @@ int sundisk_table_span(const sundisk_table *table, double *first_jd, double *las
  * Returned:
  *   out      double[6], as for pleph_ext; six zeros on failure
  *   message  "" on success; otherwise the text pleph_ext prints for the
- *            same request, without its final newline (cut to fit)
+ *            same request, without its final newline, cut to size - 1
+ *            bytes; always NUL-terminated when size > 0.  May be NULL.
  *
  * Returned (function value):
  *   int      0 on success (six zeros when target equals centre), 1 on
@@ -182,6 +184,10 @@ int sundisk_table_span(const sundisk_table *table, double *first_jd, double *las
  * Notes:
  *   1. Unlike pleph_ext, a date with |jd| < 1 is not an opening request:
  *      it lies outside every table and fails with the range message.
+ *   2. A NULL table fails with "** Error: Null table handle", a NULL out
+ *      with "** Error: Null output array".
+ *   3. Nothing is printed.  A handle's record cache serves its own calls
+ *      only; the table open for pleph_ext is not touched.
  */
 int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
                         double out[6], char *message, size_t size);

@@ -1,0 +1,145 @@
+// Body pairs: which series a pair needs, the bodies the table does not
+// hold (the Earth, the barycentric Moon, the solar-system barycentre) and
+// the difference of target and centre.
+#include "ephemeris/bodies.h"
+
+#include <array>
+#include <cmath>
+
+#include <sundisk/ephemeris.h>
+#include "ephemeris/message.h"
+
+namespace sundisk::ephemeris {
+
+namespace {
+
+constexpr int first_body = SUNDISK_MERCURY;
+constexpr int last_number = SUNDISK_LIBRATIONS;
+
+// Planets have their series in the order of their numbers.
+static_assert(index(series::mercury) == SUNDISK_MERCURY - 1 &&
+              index(series::venus) == SUNDISK_VENUS - 1 &&
+              index(series::mars) == SUNDISK_MARS - 1 && index(series::pluto) == SUNDISK_PLUTO - 1);
+
+bool angles(int target) { return target == SUNDISK_NUTATIONS || target == SUNDISK_LIBRATIONS; }
+
+// The series a body's barycentric state is made of, by body number.  The
+// Sun is in every evaluation, the solar-system barycentre is the origin,
+// and the angles come from an evaluation of their own.
+constexpr std::array<series_set, last_number + 1> needs = [] {
+  std::array<series_set, last_number + 1> n{};
+  n[SUNDISK_MERCURY] = {series::mercury};
+  n[SUNDISK_VENUS] = {series::venus};
+  n[SUNDISK_EARTH] = {series::earth_moon_barycentre, series::geocentric_moon};
+  n[SUNDISK_MARS] = {series::mars};
+  n[SUNDISK_JUPITER] = {series::jupiter};
+  n[SUNDISK_SATURN] = {series::saturn};
+  n[SUNDISK_URANUS] = {series::uranus};
+  n[SUNDISK_NEPTUNE] = {series::neptune};
+  n[SUNDISK_PLUTO] = {series::pluto};
+  n[SUNDISK_MOON] = {series::earth_moon_barycentre, series::geocentric_moon};
+  n[SUNDISK_EARTH_MOON_BARYCENTRE] = {series::earth_moon_barycentre};
+  return n;
+}();
+
+const state_vector &row(const series_states &s, series which) { return s[index(which)]; }
+
+constexpr state_vector origin{};
+
+// The barycentric state of a body; the Earth and the Moon derived already.
+const state_vector &barycentric(int body, const series_states &s, const state_vector &earth,
+                                const state_vector &moon) {
+  switch (body) {
+    case SUNDISK_EARTH:
+      return earth;
+    case SUNDISK_MOON:
+      return moon;
+    case SUNDISK_SUN:
+      return row(s, series::sun);
+    case SUNDISK_SOLAR_SYSTEM_BARYCENTRE:
+      return origin;
+    case SUNDISK_EARTH_MOON_BARYCENTRE:
+      return row(s, series::earth_moon_barycentre);
+    default:  // a planet: its series, in the order of the body numbers
+      return s[body - first_body];
+  }
+}
+
+}  // namespace
+
+bool valid_pair(int target, int centre, std::string &message) {
+  if (target < first_body || target > last_number) {
+    message = printed("** Error: Body number %d not within 1 to 15\n", target);
+    return false;
+  }
+  if (angles(target)) return true;
+  if (centre < first_body || centre > last_number) {
+    message = printed("** Error: Body number %d not within 1 to 15\n", centre);
+    return false;
+  }
+  if (angles(centre)) {
+    message = printed("** Error: Centre %d is not a body (target %d)\n", centre, target);
+    return false;
+  }
+  return true;
+}
+
+bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
+                std::string &message) {
+  series_set wanted = needs[target];
+  wanted.add(series::sun);
+  // A centre asked with the angles is evaluated all the same, as it always
+  // has been: its series take part in choosing the record.
+  if (centre >= first_body && centre < SUNDISK_NUTATIONS) wanted.add(needs[centre]);
+  series_states s;
+  if (!t.evaluate(jed0, jed1, wanted, km, s, message)) return false;
+
+  if (angles(target)) {
+    const bool nut = target == SUNDISK_NUTATIONS;
+    const series which = nut ? series::nutations : series::librations;
+    if (!t.holds(which)) {
+      message = nut ? "***** no nutations on the ephemeris file  ******\n"
+                    : "***** no librations on the ephemeris file  ******\n";
+      return false;
+    }
+    if (!t.evaluate(jed0, jed1, {which}, km, s, message)) return false;
+    // Two nutation angles and their rates, then two zeros.
+    const int n = 2 * components(which);
+    for (int k = 0; k < 6; ++k) out[k] = k < n ? row(s, which)[k] : 0;
+    return true;
+  }
+
+  if ((target == SUNDISK_EARTH && centre == SUNDISK_MOON) ||
+      (target == SUNDISK_MOON && centre == SUNDISK_EARTH)) {
+    // The Earth is the origin; the Moon stays geocentric as read.
+    const state_vector &moon = row(s, series::geocentric_moon);
+    for (int k = 0; k < 6; ++k) out[k] = target == SUNDISK_MOON ? moon[k] - 0.0 : 0.0 - moon[k];
+    return true;
+  }
+  state_vector earth, moon;
+  if (wanted.has(series::geocentric_moon)) {
+    const state_vector &emb = row(s, series::earth_moon_barycentre);
+    const state_vector &geocentric = row(s, series::geocentric_moon);
+    const double divisor = t.header().earth_moon_mass_ratio + 1;
+    for (int k = 0; k < 6; ++k) earth[k] = emb[k] - geocentric[k] / divisor;
+    for (int k = 0; k < 6; ++k) moon[k] = geocentric[k] + earth[k];
+  }
+  const state_vector &a = barycentric(target, s, earth, moon);
+  const state_vector &b = barycentric(centre, s, earth, moon);
+  for (int k = 0; k < 6; ++k) out[k] = a[k] - b[k];
+  return true;
+}
+
+bool table::state(int target, int centre, bool km, double jd, double out[6], std::string &message) {
+  for (int k = 0; k < 6; ++k) out[k] = 0;
+  if (!valid_pair(target, centre, message)) return false;
+  if (target == centre) return true;
+  const date_parts d = parts_of(jd);
+  if (!pair_state(*this, target, centre, km, d.whole, d.fraction, out, message)) {
+    for (int k = 0; k < 6; ++k) out[k] = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sundisk::ephemeris

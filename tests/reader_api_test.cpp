@@ -1,0 +1,323 @@
+// The reentrant face of the reader: sundisk_table handles opened on the
+// tables made from Debian's data, their spans, their failures with the
+// historical function's messages handed back (cut to the caller's buffer),
+// and handles that keep their caches to themselves.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <sundisk/ephemeris.h>
+#include "ephemeris/handle.h"
+#include "ephemeris/historical.h"
+#include "tests/reader_stderr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rd = sundisk::ephemeris::historical;
+using vec6 = std::array<double, 6>;
+
+const std::string swapped_table = std::string(SUNDISK_TABLE_DIR) + "/de405_swapped.405";
+const std::string de200_table = std::string(SUNDISK_TABLE_DIR) + "/de200.200";
+constexpr double first_jd = 2436912.5;  // the span of every table the build makes
+constexpr double last_jd = 2473488.5;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Closes the handle with its owner.
+struct handle {
+  explicit handle(const std::string &path)
+      : h(sundisk_table_open(path.c_str(), message, sizeof message)) {}
+  handle(const handle &) = delete;
+  handle &operator=(const handle &) = delete;
+  ~handle() { sundisk_table_close(h); }
+  char message[512] = "untouched";
+  sundisk_table *h;
+};
+
+class reader_api_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string &path : {std::string(pleph_default_table()), swapped_table, de200_table})
+      if (!fs::exists(path))
+        GTEST_SKIP() << path << " is absent (casacore-data-jpl-de405/-de200 and python3-casacore "
+                     << "make it at build time)";
+    rd::close_table();
+  }
+  void TearDown() override { rd::close_table(); }
+};
+
+TEST_F(reader_api_test, spans_of_the_tables) {
+  struct Case {
+    std::string path;
+    int series;
+  };
+  const Case cases[] = {{pleph_default_table(), 405}, {swapped_table, 405}, {de200_table, 200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    handle t(c.path);
+    ASSERT_NE(t.h, nullptr) << t.message;
+    EXPECT_STREQ(t.message, "");
+    double first = -1, last = -1;
+    int series = -1;
+    EXPECT_EQ(sundisk_table_span(t.h, &first, &last, &series), 0);
+    EXPECT_EQ(first, first_jd);
+    EXPECT_EQ(last, last_jd);
+    EXPECT_EQ(series, c.series);
+    EXPECT_EQ(sundisk_table_span(t.h, nullptr, nullptr, nullptr), 0);  // each output optional
+  }
+}
+
+TEST_F(reader_api_test, no_path_is_the_default_table) {
+  handle named(pleph_default_table());
+  ASSERT_NE(named.h, nullptr) << named.message;
+  for (const char *path : {static_cast<const char *>(nullptr), ""}) {
+    SCOPED_TRACE(path == nullptr ? "null" : "empty");
+    char message[256] = "untouched";
+    sundisk_table *t = sundisk_table_open(path, message, sizeof message);
+    ASSERT_NE(t, nullptr) << message;
+    EXPECT_STREQ(message, "");
+    vec6 a, b;
+    ASSERT_EQ(sundisk_table_state(t, 3, 11, 0, 2451545.0, a.data(), message, sizeof message), 0);
+    ASSERT_EQ(sundisk_table_state(named.h, 3, 11, 0, 2451545.0, b.data(), message, sizeof message),
+              0);
+    EXPECT_EQ(a, b);
+    sundisk_table_close(t);
+  }
+}
+
+TEST_F(reader_api_test, both_byte_orders_and_the_historical_function_agree) {
+  handle host(pleph_default_table()), swapped(swapped_table);
+  ASSERT_NE(host.h, nullptr) << host.message;
+  ASSERT_NE(swapped.h, nullptr) << swapped.message;
+  struct Case {
+    int target, centre, km;
+    double jd;
+  };
+  const Case cases[] = {{3, 11, 0, 2451545.0},  {10, 3, 1, first_jd},  {14, 0, 0, last_jd},
+                        {15, 0, 1, 2470000.25}, {5, 12, 0, 2455197.5}, {13, 10, 1, 2440000.75}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target << " " << c.centre << " at " << c.jd);
+    char message[256];
+    vec6 a, b, historical;
+    ASSERT_EQ(sundisk_table_state(host.h, c.target, c.centre, c.km, c.jd, a.data(), message,
+                                  sizeof message),
+              0)
+        << message;
+    ASSERT_EQ(sundisk_table_state(swapped.h, c.target, c.centre, c.km, c.jd, b.data(), message,
+                                  sizeof message),
+              0)
+        << message;
+    ASSERT_EQ(
+        pleph_ext_status(c.target, c.centre, c.km, historical.data(), pleph_default_table(), c.jd),
+        0);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0);
+    EXPECT_EQ(std::memcmp(a.data(), historical.data(), sizeof a), 0);
+  }
+}
+
+TEST_F(reader_api_test, failures_hand_back_the_printed_message_and_zeros) {
+  handle de405(pleph_default_table()), de200(de200_table);
+  ASSERT_NE(de405.h, nullptr);
+  ASSERT_NE(de200.h, nullptr);
+  struct Case {
+    sundisk_table *table;
+    int target, centre;
+    double jd;
+    int rc;
+    const char *message;
+    const char *note;
+  };
+  const Case cases[] = {
+      {de405.h, 3, 11, first_jd - 0.25, 1,
+       "Requested JED not within ephemeris limits:\n"
+       "2436912.250000 < 2436912.500000 || > 2473488.500000",
+       "before the span"},
+      {de405.h, 3, 11, last_jd + 1e-3, 1,
+       "Requested JED not within ephemeris limits:\n"
+       "2473488.501000 < 2436912.500000 || > 2473488.500000",
+       "after the span"},
+      {de405.h, 3, 11, 0.5, 1,
+       "Requested JED not within ephemeris limits:\n"
+       "0.500000 < 2436912.500000 || > 2473488.500000",
+       "|jd| < 1 is a date, not an opening request"},
+      {de405.h, 3, 11, nan, 1,
+       "Requested JED not within ephemeris limits:\n"
+       "nan < 2436912.500000 || > 2473488.500000",
+       "not a number"},
+      {de200.h, 15, 0, 2451545.0, 1, "***** no librations on the ephemeris file  ******",
+       "DE200 has no librations"},
+      {de405.h, 0, 3, 2451545.0, 1, "** Error: Body number 0 not within 1 to 15", "target 0"},
+      {de405.h, 3, 16, 2451545.0, 1, "** Error: Body number 16 not within 1 to 15", "centre 16"},
+      {de405.h, 3, 14, 2451545.0, 1, "** Error: Centre 14 is not a body (target 3)",
+       "nutations as a centre"},
+      {de405.h, 7, 7, 2451545.0, 0, "", "equal numbers: zeros"},
+      {de405.h, 7, 7, 0.5, 0, "", "equal numbers before any date check"},
+      {nullptr, 3, 11, 2451545.0, 1, "** Error: Null table handle", "no handle"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.note);
+    vec6 out;
+    out.fill(-999);
+    char message[256] = "untouched";
+    EXPECT_EQ(sundisk_table_state(c.table, c.target, c.centre, 0, c.jd, out.data(), message,
+                                  sizeof message),
+              c.rc);
+    EXPECT_STREQ(message, c.message);
+    EXPECT_EQ(out, vec6{});
+    // What the historical function prints for the same request, but for the
+    // dates it takes for an opening request and the absent handle.
+    if (c.table == nullptr || std::fabs(c.jd) < 1) continue;
+    const std::string path = c.table == de200.h ? de200_table : pleph_default_table();
+    int rc = -1;
+    const std::string printed = stderr_of(
+        [&] { rc = pleph_ext_status(c.target, c.centre, 0, out.data(), path.c_str(), c.jd); });
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(printed, *c.message ? std::string(c.message) + "\n" : "");
+  }
+}
+
+TEST_F(reader_api_test, opening_failures_hand_back_the_printed_message) {
+  const fs::path dir = fs::temp_directory_path() / ("sundisk_api_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string missing = (dir / "missing.405").string();
+  const std::string untitled = (dir / "untitled.405").string();
+  std::ofstream(untitled) << "not a table";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {missing, "** Error: Unable to open file \"" + missing + "\" for read"},
+      {dir.string(), "** Error: Unable to open file \"" + dir.string() + "\" for read"},
+      {untitled, "** Error: Unexpected title format in file\n  " + untitled},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    char message[512] = "untouched";
+    EXPECT_EQ(sundisk_table_open(c.path.c_str(), message, sizeof message), nullptr);
+    EXPECT_EQ(message, c.message);
+    vec6 out;
+    const std::string printed =
+        stderr_of([&] { pleph_ext(3, 11, 0, out.data(), c.path.c_str(), 2451545.0); });
+    EXPECT_EQ(printed, c.message + "\n");
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(reader_api_test, messages_are_cut_to_the_buffer) {
+  handle t(pleph_default_table());
+  ASSERT_NE(t.h, nullptr);
+  const std::string whole = "** Error: Body number 99 not within 1 to 15";
+  struct Case {
+    std::size_t size;
+    std::string expected;  // in the buffer
+  };
+  const Case cases[] = {
+      {0, "xxxxxxxx"},  // not written at all
+      {1, ""},
+      {5, "** E"},
+      {whole.size(), whole.substr(0, whole.size() - 1)},
+      {whole.size() + 1, whole},
+      {whole.size() + 2, whole},  // no newline comes back
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    char message[64];
+    std::memset(message, 'x', sizeof message);
+    message[8] = '\0';
+    vec6 out;
+    EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), message, c.size), 1);
+    EXPECT_EQ(std::string(message), c.expected);
+    EXPECT_EQ(out, vec6{});
+  }
+  // Null message, any size: nothing written, the status alone.
+  vec6 out;
+  EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), nullptr, 64), 1);
+  EXPECT_EQ(sundisk_table_open("/nonexistent/x.405", nullptr, 64), nullptr);
+  // Opening messages are cut alike.
+  char small[8];
+  EXPECT_EQ(sundisk_table_open("/nonexistent/x.405", small, sizeof small), nullptr);
+  EXPECT_STREQ(small, "** Erro");
+  // Success clears what the buffer held.
+  char message[16] = "stale";
+  EXPECT_EQ(sundisk_table_state(t.h, 3, 11, 0, 2451545.0, out.data(), message, sizeof message), 0);
+  EXPECT_STREQ(message, "");
+}
+
+TEST_F(reader_api_test, a_null_handle_is_refused) {
+  double first = -1, last = -1;
+  int series = -1;
+  EXPECT_EQ(sundisk_table_span(nullptr, &first, &last, &series), 1);
+  EXPECT_EQ(first, 0.0);
+  EXPECT_EQ(last, 0.0);
+  EXPECT_EQ(series, 0);
+  sundisk_table_close(nullptr);  // ignored
+}
+
+TEST_F(reader_api_test, handles_keep_their_caches_and_the_shared_table_to_themselves) {
+  handle a(pleph_default_table()), b(de200_table);
+  ASSERT_NE(a.h, nullptr);
+  ASSERT_NE(b.h, nullptr);
+  // Alone, then interleaved: the same bits, and one read per handle and
+  // record however the calls mix.
+  const double dates[] = {2451545.0, 2451545.5, 2451546.0};
+  vec6 alone[2][3];
+  char message[256];
+  for (int d = 0; d < 3; ++d) {
+    ASSERT_EQ(
+        sundisk_table_state(a.h, 10, 3, 0, dates[d], alone[0][d].data(), message, sizeof message),
+        0);
+    ASSERT_EQ(
+        sundisk_table_state(b.h, 10, 3, 0, dates[d], alone[1][d].data(), message, sizeof message),
+        0);
+  }
+  const long reads_a = a.h->record_reads(), reads_b = b.h->record_reads();
+  const long shared_openings = rd::openings(), shared_reads = rd::record_reads();
+  for (int d = 0; d < 3; ++d) {
+    vec6 from_a, from_b;
+    ASSERT_EQ(sundisk_table_state(a.h, 10, 3, 0, dates[d], from_a.data(), message, sizeof message),
+              0);
+    ASSERT_EQ(sundisk_table_state(b.h, 10, 3, 0, dates[d], from_b.data(), message, sizeof message),
+              0);
+    EXPECT_EQ(from_a, alone[0][d]);
+    EXPECT_EQ(from_b, alone[1][d]);
+  }
+  EXPECT_NE(alone[0][0], alone[1][0]);  // two tables, two answers
+  EXPECT_EQ(a.h->record_reads(), reads_a);
+  EXPECT_EQ(b.h->record_reads(), reads_b);
+  EXPECT_EQ(rd::openings(), shared_openings);
+  EXPECT_EQ(rd::record_reads(), shared_reads);
+  EXPECT_EQ(rd::open_header(), nullptr);
+}
+
+TEST_F(reader_api_test, a_handle_is_a_table_to_cxx_callers) {
+  handle t(pleph_default_table());
+  ASSERT_NE(t.h, nullptr);
+  const sundisk::ephemeris::table &table = *t.h;
+  EXPECT_EQ(table.first_jd(), first_jd);
+  EXPECT_EQ(table.last_jd(), last_jd);
+  EXPECT_EQ(table.series_number(), 405);
+  EXPECT_TRUE(table.holds(sundisk::ephemeris::series::librations));
+  double a[6], b[6];
+  std::string message = "stale";
+  ASSERT_TRUE(t.h->state(3, 11, false, 2451545.0, a, message)) << message;
+  EXPECT_EQ(message, "stale");  // a message is written only on failure
+  char text[64];
+  ASSERT_EQ(sundisk_table_state(t.h, 3, 11, 0, 2451545.0, b, text, sizeof text), 0);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_FALSE(t.h->state(3, 11, false, 1e9, a, message));
+  EXPECT_EQ(message,
+            "Requested JED not within ephemeris limits:\n"
+            "1000000000.000000 < 2436912.500000 || > 2473488.500000\n");
+  for (double v : a) EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
