@@ -2,6 +2,8 @@
 // between calls and print their messages to standard error; the reentrant
 // sundisk_table_* functions work on the caller's handle and hand their
 // messages back.  Neither computes: the core does.  No exception leaves.
+#include <sundisk/ephemeris.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include <sundisk/ephemeris.h>
 #include "ephemeris/bodies.h"
 #include "ephemeris/handle.h"
 #include "ephemeris/historical.h"
@@ -174,31 +175,32 @@ int handle_state(sundisk_table *table, int target, int centre, int km, double jd
 }  // namespace
 
 extern "C" int pleph_ext_status(int target, int centre, int km, double *out, const char *table_path,
-                                double jd) {
+                                double jd) noexcept {
   return historical_state(target, centre, km, out, table_path, jd);
 }
 
-extern "C" int pleph_status(int target, int centre, double *out, double jd) {
+extern "C" int pleph_status(int target, int centre, double *out, double jd) noexcept {
   return historical_state(target, centre, 0, out, pleph_default_table(), jd);
 }
 
 extern "C" void pleph_ext(int target, int centre, int km, double *out, const char *table_path,
-                          double jd) {
+                          double jd) noexcept {
   historical_state(target, centre, km, out, table_path, jd);
 }
 
-extern "C" void pleph(int target, int centre, double *out, double jd) {
+extern "C" void pleph(int target, int centre, double *out, double jd) noexcept {
   historical_state(target, centre, 0, out, pleph_default_table(), jd);
 }
 
-extern "C" sundisk_table *sundisk_table_open(const char *path, char *message, size_t size) {
+extern "C" sundisk_table *sundisk_table_open(const char *path, char *message,
+                                             size_t size) noexcept {
   return open_handle(path, message, size);
 }
 
-extern "C" void sundisk_table_close(sundisk_table *table) { delete table; }
+extern "C" void sundisk_table_close(sundisk_table *table) noexcept { delete table; }
 
 extern "C" int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd,
-                                  int *series) {
+                                  int *series) noexcept {
   if (first_jd != nullptr) *first_jd = 0;
   if (last_jd != nullptr) *last_jd = 0;
   if (series != nullptr) *series = 0;
@@ -210,6 +212,6 @@ extern "C" int sundisk_table_span(const sundisk_table *table, double *first_jd, 
 }
 
 extern "C" int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
-                                   double out[6], char *message, size_t size) {
+                                   double out[6], char *message, size_t size) noexcept {
   return handle_state(table, target, centre, km, jd, out, message, size);
 }

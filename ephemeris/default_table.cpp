@@ -44,7 +44,7 @@ std::string find_default_table() {
 
 }  // namespace
 
-extern "C" const char *pleph_default_table(void) {
+extern "C" const char *pleph_default_table(void) noexcept {
   // A static local: initialised once even when threads race to it.
   static const std::string path = [] {
     try {

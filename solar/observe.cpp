@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
@@ -20,11 +21,9 @@ bool finite(const sundisk_view &v) {
 }  // namespace
 
 bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message) {
-  // Room for a message that names a path of PATH_MAX bytes.
-  char text[4352];
-  if (sundisk_table_state(&table, SUNDISK_EARTH, SUNDISK_SUN, 0, jd, state, text, sizeof text) !=
-      0) {
-    message = text;
+  if (!table.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, state, message)) {
+    // The reader's texts end with a line break; a message here does not.
+    if (!message.empty() && message.back() == '\n') message.pop_back();
     return false;
   }
   for (int k = 0; k < 3; ++k) {

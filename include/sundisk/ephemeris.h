@@ -15,6 +15,8 @@
 
 #include <stddef.h>
 
+#include <sundisk/common.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -77,7 +79,8 @@ enum sundisk_body {
  *   4. One data record is cached: calls whose dates fall in the same record
  *      read nothing from the file.
  */
-void pleph_ext(int target, int centre, int km, double *out, const char *table_path, double jd);
+void pleph_ext(int target, int centre, int km, double *out, const char *table_path,
+               double jd) SUNDISK_NOEXCEPT;
 
 /* pleph: pleph_ext with km = 0 and the built-in default table.
  *
@@ -90,7 +93,7 @@ void pleph_ext(int target, int centre, int km, double *out, const char *table_pa
  * Notes:
  *   1. The default table is pleph_default_table(), a DE405 table.
  */
-void pleph(int target, int centre, double *out, double jd);
+void pleph(int target, int centre, double *out, double jd) SUNDISK_NOEXCEPT;
 
 /* pleph_ext_status, pleph_status: pleph_ext and pleph that tell whether
  * out holds a result.
@@ -104,8 +107,9 @@ void pleph(int target, int centre, double *out, double jd);
  *         nutations or librations for target 14 or 15 (message), the body
  *         numbers are invalid (message), or |jd| < 1 (no message).
  */
-int pleph_ext_status(int target, int centre, int km, double *out, const char *table_path, double jd);
-int pleph_status(int target, int centre, double *out, double jd);
+int pleph_ext_status(int target, int centre, int km, double *out, const char *table_path,
+                     double jd) SUNDISK_NOEXCEPT;
+int pleph_status(int target, int centre, double *out, double jd) SUNDISK_NOEXCEPT;
 
 /* pleph_default_table: path of the built-in default table.
  *
@@ -117,7 +121,7 @@ int pleph_status(int target, int centre, double *out, double jd);
  *                 its bin), when that file exists; else that file under
  *                 the prefix the library was configured for.
  */
-const char *pleph_default_table(void);
+const char *pleph_default_table(void) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant tables -------------------------------------------------- */
 
@@ -139,11 +143,11 @@ typedef struct sundisk_table sundisk_table;
  *            the handle, or NULL on failure.  Close it with
  *            sundisk_table_close.
  */
-sundisk_table *sundisk_table_open(const char *path, char *message, size_t size);
+sundisk_table *sundisk_table_open(const char *path, char *message, size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_table_close: close a handle and release all it holds; NULL is
  * ignored. */
-void sundisk_table_close(sundisk_table *table);
+void sundisk_table_close(sundisk_table *table) SUNDISK_NOEXCEPT;
 
 /* sundisk_table_span: the dates a table covers and its series.
  *
@@ -158,7 +162,8 @@ void sundisk_table_close(sundisk_table *table);
  * Returned (function value):
  *   int        0, or 1 when table is NULL (outputs 0).
  */
-int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd, int *series);
+int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd,
+                       int *series) SUNDISK_NOEXCEPT;
 
 /* sundisk_table_state: state of one body relative to another, or the
  * nutations or librations, from an open handle.
@@ -190,7 +195,7 @@ int sundisk_table_span(const sundisk_table *table, double *first_jd, double *las
  *      only; the table open for pleph_ext is not touched.
  */
 int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
-                        double out[6], char *message, size_t size);
+                        double out[6], char *message, size_t size) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */
