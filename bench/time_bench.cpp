@@ -1,5 +1,6 @@
 // Reading and writing a date-time text against one sscanf / snprintf of the
-// same text: the yardsticks the time library is held to (3x and 2x).
+// same text: the yardsticks the time library is held to (3x and 2x); the
+// historical functions and the reentrant pair alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,6 +51,27 @@ void bm_sprint_time_p3(benchmark::State &state) {
   if (std::strcmp(out, "1999.12.31_17:21:13.239_UT") != 0) state.SkipWithError("unexpected text");
 }
 BENCHMARK(bm_sprint_time_p3);
+
+void bm_sundisk_parse_time(benchmark::State &state) {
+  double t = 0;
+  for (auto _ : state) {
+    const char *text = reading;
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(sundisk_parse_time(text, &t));
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(bm_sundisk_parse_time);
+
+void bm_sundisk_format_time_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sundisk_format_time(out, sizeof out, "UT", 3, instant_source));
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999.12.31_17:21:13.239_UT") != 0) state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_sundisk_format_time_p3);
 
 void bm_snprintf_p3(benchmark::State &state) {
   char out[64];

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include <sundisk/time.h>
+#include "time/calendar.h"
 #include "time/util_internal.h"
 
 namespace {
+
+namespace td = sundisk::time_detail;
 
 using sundisk::time_detail::date_from_epoch_time;
 using sundisk::time_detail::dattim;
@@ -179,6 +182,122 @@ TEST(time_calendar_test, reading_inverts_conversion) {
   for (double x = sundisk::time_detail::earliest_clock_s; x < sundisk::time_detail::end_clock_s;
        x += 86400.0 * 36524.0 * 3.0 + 3601.0)
     if (!check(x)) break;
+}
+
+// ---- The day counts of the core ------------------------------------------
+
+struct day_case {
+  long long days;
+  int year, month, day;
+  const char *note;
+};
+
+TEST(time_calendar_test, day_counts_of_known_dates) {
+  const day_case gregorian[] = {
+      {0, 1977, 1, 1, "the epoch's date"},
+      {-2557, 1970, 1, 1, "the Unix epoch"},
+      {8400, 2000, 1, 1, "2000"},
+      {8459, 2000, 2, 29, "a leap day of a century divisible by 400"},
+      {-143984, 1582, 10, 15, "the first Gregorian day"},
+      {-101113, 1700, 3, 1, "the day after 1700.02.28 (-8736163200 s)"},
+  };
+  for (const auto &c : gregorian) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(c.days, td::days_from_gregorian(c.year, c.month, c.day));
+    const td::civil_date d = td::gregorian_from_days(c.days);
+    EXPECT_EQ(c.year, d.year);
+    EXPECT_EQ(c.month, d.month);
+    EXPECT_EQ(c.day, d.day);
+  }
+  const day_case julian[] = {
+      {-143985, 1582, 10, 4, "the last Julian day"},
+      {-143984, 1582, 10, 5, "would have been the next"},
+      {-2443145, -4712, 1, 1, "Julian date 0 begins at its noon"},
+      {-174153, 1500, 2, 29, "Julian 1500 is a leap year (-15046819200 s)"},
+      {8413, 2000, 1, 1, "13 days behind in 2000"},
+  };
+  for (const auto &c : julian) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(c.days, td::days_from_julian(c.year, c.month, c.day));
+    const td::civil_date d = td::julian_from_days(c.days);
+    EXPECT_EQ(c.year, d.year);
+    EXPECT_EQ(c.month, d.month);
+    EXPECT_EQ(c.day, d.day);
+  }
+}
+
+// Every day from 4800 BC to AD 3000 in both calendars: to a date and back,
+// and each date the day after the one before.
+TEST(time_calendar_test, both_calendars_convert_every_day_both_ways) {
+  auto check = [](auto from_days, auto to_days, auto leap, const char *name) {
+    SCOPED_TRACE(name);
+    const long long first = to_days(-4800, 3, 1);
+    const long long last = to_days(3000, 1, 1);
+    td::civil_date before = from_days(first - 1);
+    int failures = 0;
+    for (long long z = first; z <= last && failures < 5; ++z) {
+      const td::civil_date d = from_days(z);
+      const int length = d.month == 2 ? (leap(before.year) ? 29 : 28)
+                                      : td::common_month_lengths[d.month];
+      const bool follows =
+          (d.year == before.year && d.month == before.month && d.day == before.day + 1) ||
+          (d.day == 1 && before.day == td::common_month_lengths[before.month] +
+                                           (before.month == 2 && leap(before.year) ? 1 : 0) &&
+           ((d.month == before.month + 1 && d.year == before.year) ||
+            (d.month == 1 && before.month == 12 && d.year == before.year + 1)));
+      if (to_days(d.year, d.month, d.day) != z || !follows || d.day > length) {
+        ADD_FAILURE() << z << ": " << d.year << "." << d.month << "." << d.day;
+        ++failures;
+      }
+      before = d;
+    }
+  };
+  check(td::gregorian_from_days, td::days_from_gregorian,
+        [](long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }, "Gregorian");
+  check(td::julian_from_days, td::days_from_julian, [](long long y) { return y % 4 == 0; },
+        "Julian");
+}
+
+TEST(time_calendar_test, the_historical_calendar_switches_at_the_reform) {
+  const td::civil_date last_julian = td::civil_from_days(td::reform_day - 1);
+  EXPECT_EQ(1582, last_julian.year);
+  EXPECT_EQ(10, last_julian.month);
+  EXPECT_EQ(4, last_julian.day);
+  const td::civil_date first_gregorian = td::civil_from_days(td::reform_day);
+  EXPECT_EQ(15, first_gregorian.day);
+  EXPECT_EQ(td::reform_day, td::days_from_civil(1582, 10, 15));
+  EXPECT_EQ(td::reform_day - 1, td::days_from_civil(1582, 10, 4));
+  // The removed labels read as Julian dates.
+  EXPECT_EQ(td::days_from_gregorian(1582, 10, 20), td::days_from_civil(1582, 10, 10));
+}
+
+TEST(time_calendar_test, month_lengths) {
+  const struct {
+    int year, month, length;
+  } cases[] = {
+      {2010, 2, 28}, {2008, 2, 29}, {2000, 2, 29}, {1900, 2, 28}, {1700, 2, 28},
+      {1600, 2, 29}, {1500, 2, 29}, {0, 2, 29},    {-1, 2, 28},   {-4, 2, 29},
+      {2010, 1, 31}, {2010, 4, 30}, {2010, 12, 31}, {1582, 9, 30}, {1582, 10, 21},
+      {1582, 11, 30},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "." + std::to_string(c.month));
+    EXPECT_EQ(c.length, td::month_length(c.year, c.month));
+  }
+  static_assert(td::month_length(1582, 10) == 21);
+}
+
+// The seconds of the day are exact: the clock is split by whole days, not
+// shifted by a large constant.
+TEST(time_calendar_test, seconds_of_the_day_are_exact) {
+  for (double clock : {1262303999.999999, 1262303999.9999998, -142128000.00000003, 86400.25,
+                       -86400.75, -12440217600.0 - 1e-5, 3e13 + 0.5}) {
+    SCOPED_TRACE(clock);
+    const td::clock_split split = td::split_clock(clock);
+    EXPECT_GE(split.second_of_day, 0.0);
+    EXPECT_LT(split.second_of_day, 86400.0);
+    EXPECT_EQ(clock, static_cast<double>(split.day) * 86400.0 + split.second_of_day);
+  }
 }
 
 }  // namespace

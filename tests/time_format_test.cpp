@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <sundisk/time.h>
 #include "time/util_internal.h"
@@ -26,6 +27,23 @@ std::string format(const char *zone, int precision, double t) {
 // Epoch time of a UT reading; these dates carry no inserted second.
 double ut(const char *text) { return sscan_time(text); }
 
+// The largest double below x.
+double below(double x) { return std::nextafter(x, -std::numeric_limits<double>::infinity()); }
+
+struct instant_case {
+  double t;
+  int precision;
+  const char *expected;
+  const char *note;
+};
+
+void expect_texts(const char *zone, const std::vector<instant_case> &cases) {
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.note) + ", precision " + std::to_string(c.precision));
+    EXPECT_EQ(c.expected, format(zone, c.precision, c.t));
+  }
+}
+
 struct format_case {
   const char *reading;  // read in TAI or with its own zone
   const char *zone;
@@ -36,13 +54,13 @@ struct format_case {
 TEST(time_format_test, precisions) {
   const format_case cases[] = {
       {"2010.01.01_12:34:56.4_UT", "UT", 0, "2010.01.01_12:34:56_UT"},
-      {"2010.01.01_12:34:59.7_UT", "UT", 0, "2010.01.01_12:34:60_UT"},
+      {"2010.01.01_12:34:59.7_UT", "UT", 0, "2010.01.01_12:35:00_UT"},
       {"2010.01.01_12:34:00.5_TAI", "TAI", 0, "2010.01.01_12:34:00_TAI"},
       {"2010.01.01_12:34:01.5_TAI", "TAI", 0, "2010.01.01_12:34:02_TAI"},
       {"2010.01.01_12:34:05.25_UT", "UT", 3, "2010.01.01_12:34:05.250_UT"},
       {"2010.01.01_12:34:05.25_UT", "UT", 1, "2010.01.01_12:34:05.2_UT"},
       {"2010.01.01_12:34:05.25_UT", "UT", 6, "2010.01.01_12:34:05.250000_UT"},
-      {"2010.01.01_12:34:59.9996_UT", "UT", 3, "2010.01.01_12:34:60.000_UT"},
+      {"2010.01.01_12:34:59.9996_UT", "UT", 3, "2010.01.01_12:35:00.000_UT"},
       // Precisions from 7 on are zero-filled like the smaller ones.
       {"2010.01.01_12:34:05.25_TAI", "TAI", 7, "2010.01.01_12:34:05.2500000_TAI"},
       {"2010.01.01_12:34:05.25_TAI", "TAI", 9, "2010.01.01_12:34:05.250000000_TAI"},
@@ -66,6 +84,245 @@ TEST(time_format_test, precisions) {
     SCOPED_TRACE(std::string(c.reading) + " in " + c.zone);
     EXPECT_EQ(c.expected, format(c.zone, c.precision, sscan_time(c.reading)));
   }
+}
+
+// Formatting rounds first and carries once: 59.5 s and more used to print
+// as 60 (at precision 0, or 59.9996 at precision 3) in a minute with no
+// inserted second, a time that does not exist.
+TEST(time_format_test, rounding_carries_into_the_minute_day_and_year) {
+  const double end_of_day = ut("2024.04.09_00:00_UT");
+  expect_texts("UT", {
+      {end_of_day - 0.3, 0, "2024.04.09_00:00:00_UT", "23:59:59.7"},
+      {end_of_day - 0.6, 0, "2024.04.08_23:59:59_UT", "23:59:59.4"},
+      {end_of_day - 29.5, -1, "2024.04.09_00:00_UT", "23:59:30.5"},
+      {end_of_day - 30.5, -1, "2024.04.08_23:59_UT", "23:59:29.5"},
+      {end_of_day - 0.4e-1, 1, "2024.04.09_00:00:00.0_UT", "rounds up"},
+      {end_of_day - 0.6e-1, 1, "2024.04.08_23:59:59.9_UT", "stays"},
+      {end_of_day - 0.4e-2, 2, "2024.04.09_00:00:00.00_UT", "rounds up"},
+      {end_of_day - 0.6e-2, 2, "2024.04.08_23:59:59.99_UT", "stays"},
+      {end_of_day - 0.4e-3, 3, "2024.04.09_00:00:00.000_UT", "rounds up"},
+      {end_of_day - 0.6e-3, 3, "2024.04.08_23:59:59.999_UT", "stays"},
+      {end_of_day - 0.4e-4, 4, "2024.04.09_00:00:00.0000_UT", "rounds up"},
+      {end_of_day - 0.6e-4, 4, "2024.04.08_23:59:59.9999_UT", "stays"},
+      {end_of_day - 0.4e-5, 5, "2024.04.09_00:00:00.00000_UT", "rounds up"},
+      {end_of_day - 0.6e-5, 5, "2024.04.08_23:59:59.99999_UT", "stays"},
+      {end_of_day - 0.4e-6, 6, "2024.04.09_00:00:00.000000_UT", "rounds up"},
+      {end_of_day - 0.6e-6, 6, "2024.04.08_23:59:59.999999_UT", "stays"},
+  });
+  // Halves at precision 0 go to the even digit, and carry from 59.5.
+  expect_texts("UT", {
+      {ut("2010.01.01_12:34:59.5_UT"), 0, "2010.01.01_12:35:00_UT", "59.5 is even 60: carried"},
+      {ut("2010.01.01_12:34:58.5_UT"), 0, "2010.01.01_12:34:58_UT", "58.5"},
+      {ut("2010.01.01_12:34:57.5_UT"), 0, "2010.01.01_12:34:58_UT", "57.5"},
+  });
+  // Near the epoch a double holds every precision: the carry reaches the
+  // year at each of them.
+  expect_texts("TAI", {
+      {-0.4, 0, "1977.01.01_00:00:00_TAI", "rounds up"},
+      {-0.6, 0, "1976.12.31_23:59:59_TAI", "stays"},
+      {-0.4e-1, 1, "1977.01.01_00:00:00.0_TAI", "rounds up"},
+      {-0.6e-1, 1, "1976.12.31_23:59:59.9_TAI", "stays"},
+      {-0.4e-2, 2, "1977.01.01_00:00:00.00_TAI", "rounds up"},
+      {-0.6e-2, 2, "1976.12.31_23:59:59.99_TAI", "stays"},
+      {-0.4e-3, 3, "1977.01.01_00:00:00.000_TAI", "rounds up"},
+      {-0.6e-3, 3, "1976.12.31_23:59:59.999_TAI", "stays"},
+      {-0.4e-4, 4, "1977.01.01_00:00:00.0000_TAI", "rounds up"},
+      {-0.6e-4, 4, "1976.12.31_23:59:59.9999_TAI", "stays"},
+      {-0.4e-5, 5, "1977.01.01_00:00:00.00000_TAI", "rounds up"},
+      {-0.6e-5, 5, "1976.12.31_23:59:59.99999_TAI", "stays"},
+      {-0.4e-6, 6, "1977.01.01_00:00:00.000000_TAI", "rounds up"},
+      {-0.6e-6, 6, "1976.12.31_23:59:59.999999_TAI", "stays"},
+      {-0.4e-7, 7, "1977.01.01_00:00:00.0000000_TAI", "rounds up"},
+      {-0.6e-7, 7, "1976.12.31_23:59:59.9999999_TAI", "stays"},
+      {-0.4e-8, 8, "1977.01.01_00:00:00.00000000_TAI", "rounds up"},
+      {-0.6e-8, 8, "1976.12.31_23:59:59.99999999_TAI", "stays"},
+      {-0.4e-9, 9, "1977.01.01_00:00:00.000000000_TAI", "rounds up"},
+      {-0.6e-9, 9, "1976.12.31_23:59:59.999999999_TAI", "stays"},
+  });
+}
+
+// A time rounded past the last Julian day used to print 1582.10.05, a date
+// the reform removed.
+TEST(time_format_test, rounding_skips_the_days_the_reform_removed) {
+  const double reform = ut("1582.10.15_00:00_UT");
+  expect_texts("UT", {
+      {ut("1582.10.04_23:59:45_UT"), -1, "1582.10.15_00:00_UT", "23:59:45"},
+      {reform - 31.0, -1, "1582.10.04_23:59_UT", "23:59:29"},
+      {reform - 0.3, 0, "1582.10.15_00:00:00_UT", "23:59:59.7"},
+      {reform - 0.6, 0, "1582.10.04_23:59:59_UT", "23:59:59.4"},
+      {reform - 0.4e-1, 1, "1582.10.15_00:00:00.0_UT", "rounds up"},
+      {reform - 0.6e-1, 1, "1582.10.04_23:59:59.9_UT", "stays"},
+      {reform - 0.4e-3, 3, "1582.10.15_00:00:00.000_UT", "rounds up"},
+      {reform - 0.6e-3, 3, "1582.10.04_23:59:59.999_UT", "stays"},
+      {reform - 0.4e-5, 5, "1582.10.15_00:00:00.00000_UT", "rounds up"},
+      {reform - 0.6e-5, 5, "1582.10.04_23:59:59.99999_UT", "stays"},
+  });
+  format("UT", -1, ut("1582.10.04_23:59:45_UT"));
+  const auto &r = dattim();
+  EXPECT_EQ(1582, r.year);
+  EXPECT_EQ(10, r.month);
+  EXPECT_EQ(15, r.day);
+  EXPECT_EQ(0, r.hour);
+  EXPECT_EQ(0, r.minute);
+  EXPECT_DOUBLE_EQ(-15.0, r.second);
+}
+
+// Seconds of 60 are printed inside an inserted second only, and up to its
+// end.  At precision 6, 23:59:60.999999 used to print a second late, as
+// 2017.01.01_00:00:01.000000: the clock went through a large constant in
+// double precision.
+TEST(time_format_test, leap_second_of_2016_at_every_precision) {
+  const double end_2016 = 1262304037.0;  // 2017.01.01_00:00:00 UTC, 37 s behind TAI
+  expect_texts("UTC", {
+      {end_2016 - 31.5, -1, "2016.12.31_23:59_UTC", "23:59:29.5"},
+      {end_2016 - 30.5, -1, "2017.01.01_00:00_UTC", "23:59:30.5 rounds up"},
+      {end_2016 - 0.5, -1, "2017.01.01_00:00_UTC", "inside it"},
+      {end_2016, -1, "2017.01.01_00:00_UTC", "after it"},
+      {end_2016 - 1 - 0.6, 0, "2016.12.31_23:59:59_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4, 0, "2016.12.31_23:59:60_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 0, "2016.12.31_23:59:60_UTC", "inside it"},
+      {end_2016 - 0.6, 0, "2016.12.31_23:59:60_UTC", "last digits inside it"},
+      {end_2016 - 0.4, 0, "2017.01.01_00:00:00_UTC", "rounds to its end"},
+      {end_2016, 0, "2017.01.01_00:00:00_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-1, 1, "2016.12.31_23:59:59.9_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-1, 1, "2016.12.31_23:59:60.0_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 1, "2016.12.31_23:59:60.5_UTC", "inside it"},
+      {end_2016 - 0.6e-1, 1, "2016.12.31_23:59:60.9_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-1, 1, "2017.01.01_00:00:00.0_UTC", "rounds to its end"},
+      {end_2016, 1, "2017.01.01_00:00:00.0_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-2, 2, "2016.12.31_23:59:59.99_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-2, 2, "2016.12.31_23:59:60.00_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 2, "2016.12.31_23:59:60.50_UTC", "inside it"},
+      {end_2016 - 0.6e-2, 2, "2016.12.31_23:59:60.99_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-2, 2, "2017.01.01_00:00:00.00_UTC", "rounds to its end"},
+      {end_2016, 2, "2017.01.01_00:00:00.00_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-3, 3, "2016.12.31_23:59:59.999_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-3, 3, "2016.12.31_23:59:60.000_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 3, "2016.12.31_23:59:60.500_UTC", "inside it"},
+      {end_2016 - 0.6e-3, 3, "2016.12.31_23:59:60.999_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-3, 3, "2017.01.01_00:00:00.000_UTC", "rounds to its end"},
+      {end_2016, 3, "2017.01.01_00:00:00.000_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-4, 4, "2016.12.31_23:59:59.9999_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-4, 4, "2016.12.31_23:59:60.0000_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 4, "2016.12.31_23:59:60.5000_UTC", "inside it"},
+      {end_2016 - 0.6e-4, 4, "2016.12.31_23:59:60.9999_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-4, 4, "2017.01.01_00:00:00.0000_UTC", "rounds to its end"},
+      {end_2016, 4, "2017.01.01_00:00:00.0000_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-5, 5, "2016.12.31_23:59:59.99999_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-5, 5, "2016.12.31_23:59:60.00000_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 5, "2016.12.31_23:59:60.50000_UTC", "inside it"},
+      {end_2016 - 0.6e-5, 5, "2016.12.31_23:59:60.99999_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-5, 5, "2017.01.01_00:00:00.00000_UTC", "rounds to its end"},
+      {end_2016, 5, "2017.01.01_00:00:00.00000_UTC", "after it"},
+      {end_2016 - 1 - 0.6e-6, 6, "2016.12.31_23:59:59.999999_UTC", "last digits before it"},
+      {end_2016 - 1 - 0.4e-6, 6, "2016.12.31_23:59:60.000000_UTC", "rounds to its start"},
+      {end_2016 - 0.5, 6, "2016.12.31_23:59:60.500000_UTC", "inside it"},
+      {end_2016 - 0.6e-6, 6, "2016.12.31_23:59:60.999999_UTC", "last digits inside it"},
+      {end_2016 - 0.4e-6, 6, "2017.01.01_00:00:00.000000_UTC", "rounds to its end"},
+      {end_2016, 6, "2017.01.01_00:00:00.000000_UTC", "after it"},
+      {below(end_2016 - 1), 7, "2016.12.31_23:59:59.9999998_UTC", "last instant before it"},
+      {end_2016 - 0.5, 7, "2016.12.31_23:59:60.5000000_UTC", "inside it"},
+      {below(end_2016), 7, "2016.12.31_23:59:60.9999998_UTC", "last instant inside it"},
+      {end_2016, 7, "2017.01.01_00:00:00.0000000_UTC", "after it"},
+      {below(end_2016 - 1), 8, "2016.12.31_23:59:59.99999976_UTC", "last instant before it"},
+      {end_2016 - 0.5, 8, "2016.12.31_23:59:60.50000000_UTC", "inside it"},
+      {below(end_2016), 8, "2016.12.31_23:59:60.99999976_UTC", "last instant inside it"},
+      {end_2016, 8, "2017.01.01_00:00:00.00000000_UTC", "after it"},
+      {below(end_2016 - 1), 9, "2016.12.31_23:59:59.999999762_UTC", "last instant before it"},
+      {end_2016 - 0.5, 9, "2016.12.31_23:59:60.500000000_UTC", "inside it"},
+      {below(end_2016), 9, "2016.12.31_23:59:60.999999762_UTC", "last instant inside it"},
+      {end_2016, 9, "2017.01.01_00:00:00.000000000_UTC", "after it"},
+  });
+}
+
+TEST(time_format_test, leap_second_of_1972_at_every_precision) {
+  const double end_1972 = -142127989.0;  // 1972.07.01_00:00:00 UTC, 11 s behind TAI
+  expect_texts("UTC", {
+      {end_1972 - 31.5, -1, "1972.06.30_23:59_UTC", "23:59:29.5"},
+      {end_1972 - 30.5, -1, "1972.07.01_00:00_UTC", "23:59:30.5 rounds up"},
+      {end_1972 - 0.5, -1, "1972.07.01_00:00_UTC", "inside it"},
+      {end_1972, -1, "1972.07.01_00:00_UTC", "after it"},
+      {end_1972 - 1 - 0.6, 0, "1972.06.30_23:59:59_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4, 0, "1972.06.30_23:59:60_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 0, "1972.06.30_23:59:60_UTC", "inside it"},
+      {end_1972 - 0.6, 0, "1972.06.30_23:59:60_UTC", "last digits inside it"},
+      {end_1972 - 0.4, 0, "1972.07.01_00:00:00_UTC", "rounds to its end"},
+      {end_1972, 0, "1972.07.01_00:00:00_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-1, 1, "1972.06.30_23:59:59.9_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-1, 1, "1972.06.30_23:59:60.0_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 1, "1972.06.30_23:59:60.5_UTC", "inside it"},
+      {end_1972 - 0.6e-1, 1, "1972.06.30_23:59:60.9_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-1, 1, "1972.07.01_00:00:00.0_UTC", "rounds to its end"},
+      {end_1972, 1, "1972.07.01_00:00:00.0_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-2, 2, "1972.06.30_23:59:59.99_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-2, 2, "1972.06.30_23:59:60.00_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 2, "1972.06.30_23:59:60.50_UTC", "inside it"},
+      {end_1972 - 0.6e-2, 2, "1972.06.30_23:59:60.99_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-2, 2, "1972.07.01_00:00:00.00_UTC", "rounds to its end"},
+      {end_1972, 2, "1972.07.01_00:00:00.00_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-3, 3, "1972.06.30_23:59:59.999_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-3, 3, "1972.06.30_23:59:60.000_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 3, "1972.06.30_23:59:60.500_UTC", "inside it"},
+      {end_1972 - 0.6e-3, 3, "1972.06.30_23:59:60.999_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-3, 3, "1972.07.01_00:00:00.000_UTC", "rounds to its end"},
+      {end_1972, 3, "1972.07.01_00:00:00.000_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-4, 4, "1972.06.30_23:59:59.9999_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-4, 4, "1972.06.30_23:59:60.0000_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 4, "1972.06.30_23:59:60.5000_UTC", "inside it"},
+      {end_1972 - 0.6e-4, 4, "1972.06.30_23:59:60.9999_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-4, 4, "1972.07.01_00:00:00.0000_UTC", "rounds to its end"},
+      {end_1972, 4, "1972.07.01_00:00:00.0000_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-5, 5, "1972.06.30_23:59:59.99999_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-5, 5, "1972.06.30_23:59:60.00000_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 5, "1972.06.30_23:59:60.50000_UTC", "inside it"},
+      {end_1972 - 0.6e-5, 5, "1972.06.30_23:59:60.99999_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-5, 5, "1972.07.01_00:00:00.00000_UTC", "rounds to its end"},
+      {end_1972, 5, "1972.07.01_00:00:00.00000_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-6, 6, "1972.06.30_23:59:59.999999_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-6, 6, "1972.06.30_23:59:60.000000_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 6, "1972.06.30_23:59:60.500000_UTC", "inside it"},
+      {end_1972 - 0.6e-6, 6, "1972.06.30_23:59:60.999999_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-6, 6, "1972.07.01_00:00:00.000000_UTC", "rounds to its end"},
+      {end_1972, 6, "1972.07.01_00:00:00.000000_UTC", "after it"},
+      {end_1972 - 1 - 0.6e-7, 7, "1972.06.30_23:59:59.9999999_UTC", "last digits before it"},
+      {end_1972 - 1 - 0.4e-7, 7, "1972.06.30_23:59:60.0000000_UTC", "rounds to its start"},
+      {end_1972 - 0.5, 7, "1972.06.30_23:59:60.5000000_UTC", "inside it"},
+      {end_1972 - 0.6e-7, 7, "1972.06.30_23:59:60.9999999_UTC", "last digits inside it"},
+      {end_1972 - 0.4e-7, 7, "1972.07.01_00:00:00.0000000_UTC", "rounds to its end"},
+      {end_1972, 7, "1972.07.01_00:00:00.0000000_UTC", "after it"},
+      {below(end_1972 - 1), 8, "1972.06.30_23:59:59.99999997_UTC", "last instant before it"},
+      {end_1972 - 0.5, 8, "1972.06.30_23:59:60.50000000_UTC", "inside it"},
+      {below(end_1972), 8, "1972.06.30_23:59:60.99999997_UTC", "last instant inside it"},
+      {end_1972, 8, "1972.07.01_00:00:00.00000000_UTC", "after it"},
+      {below(end_1972 - 1), 9, "1972.06.30_23:59:59.999999970_UTC", "last instant before it"},
+      {end_1972 - 0.5, 9, "1972.06.30_23:59:60.500000000_UTC", "inside it"},
+      {below(end_1972), 9, "1972.06.30_23:59:60.999999970_UTC", "last instant inside it"},
+      {end_1972, 9, "1972.07.01_00:00:00.000000000_UTC", "after it"},
+  });
+}
+
+// A zone's clock holds the inserted second at the end of its own minute.
+TEST(time_format_test, leap_second_on_other_clocks) {
+  const double end_2016 = 1262304037.0;
+  expect_texts("PST", {
+      {end_2016 - 1 - 0.4e-3, 3, "2016.12.31_15:59:60.000_PST", "rounds to its start"},
+      {end_2016 - 0.6e-3, 3, "2016.12.31_15:59:60.999_PST", "last digits inside it"},
+      {end_2016 - 0.4e-3, 3, "2016.12.31_16:00:00.000_PST", "rounds to its end"},
+      {end_2016 - 0.5, -1, "2016.12.31_16:00_PST", "inside it"},
+  });
+  expect_texts("+0530", {
+      {end_2016 - 0.5, 3, "2017.01.01_05:29:60.500_+0530", "inside it"},
+      {end_2016 - 0.4, 0, "2017.01.01_05:30:00_+0530", "rounds to its end"},
+  });
+  // A scale has no inserted second; its minutes all have 60.
+  expect_texts("TAI", {
+      {end_2016 - 0.4e-3, 3, "2017.01.01_00:00:37.000_TAI", "TAI at the step"},
+      {end_2016 - 37 - 0.4e-3, 3, "2017.01.01_00:00:00.000_TAI", "end of a TAI day"},
+  });
+  // The minute after the step has 60 seconds again.
+  expect_texts("UTC", {
+      {end_2016 + 59.6, 0, "2017.01.01_00:01:00_UTC", "59.6 s into the new year"},
+  });
 }
 
 TEST(time_format_test, rounds_to_the_minute_across_february) {

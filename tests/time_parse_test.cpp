@@ -324,4 +324,28 @@ TEST(time_parse_test, failed_fields_read_the_sentinel_date_in_their_zone) {
   EXPECT_EQ(1, dattim().civil);
 }
 
+// Fields that count across the reform from far away are counted from the
+// first day of the month they name, in its calendar.  They used to be moved
+// by the 10 days of the reform as well (2000.01.-160000 read 10 days late).
+TEST(time_parse_test, far_fields_count_from_the_named_month) {
+  const double day = 86400;
+  const read_case cases[] = {
+      {"2000.01.-160000_00:00_TAI", sscan_time("2000.01.01_00:00_TAI") - 160001 * day, 0,
+       "Gregorian month, counted back into the Julian calendar"},
+      {"1500.01.40000_00:00_TAI", sscan_time("1500.01.01_00:00_TAI") + 39999 * day, 0,
+       "Julian month, counted on into the Gregorian calendar"},
+      {"1582.09.45_00:00_TAI", sscan_time("1582.10.25_00:00_TAI"), 0,
+       "44 days after the Julian 1582.09.01"},
+      {"1582.11.-20_00:00_TAI", sscan_time("1582.10.01_00:00_TAI"), 0,
+       "21 days before the Gregorian 1582.11.01"},
+      {"1582.09.30_400:00_TAI", sscan_time("1582.10.26_16:00_TAI"), 0, "hours count alike"},
+      // October 1582 keeps its two labellings: before the 15th Julian.
+      {"1582.10.04_24:00_TAI", sscan_time("1582.10.15_00:00_TAI"), 0, "the day after the 4th"},
+      {"1582.10.14_24:00_TAI", sscan_time("1582.10.15_00:00_TAI"), 0, "reaches the 15th"},
+      {"1582.10.-100_00:00_TAI", sscan_time("1582.10.01_00:00_TAI") - 101 * day, 0,
+       "back from the Julian 1582.10.01"},
+  };
+  run(cases);
+}
+
 }  // namespace

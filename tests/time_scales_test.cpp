@@ -2,14 +2,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <sundisk/time.h>
+#include "time/scales.h"
 #include "time/util_internal.h"
 
 namespace {
 
 using sundisk::time_detail::dattim;
+
+// The epoch times of the steps derive from their dates; these are the
+// values the table used to hold, typed by hand.
+constexpr double stored_by_hand[] = {
+    -536543999, -457747198, -394588797, -363052796, -331516795, -284083194, -252460793,
+    -220924792, -189388791, -157852790, -142127989, -126230388, -94694387,  -63158386,
+    -31622385,  16,         31536017,   63072018,   94608019,   141868820,  173404821,
+    204940822,  268099223,  347068824,  410227225,  441763226,  489024027,  520560028,
+    552096029,  599529630,  646790431,  694224032,  915148833,  1009843234, 1120176035,
+    1214784036, 1262304037};
+static_assert(std::size(stored_by_hand) == sundisk::time_detail::ut_leap_time.size());
+static_assert([] {
+  for (std::size_t k = 0; k < std::size(stored_by_hand); ++k)
+    if (sundisk::time_detail::ut_leap_time[k] != stored_by_hand[k]) return false;
+  return true;
+}());
 
 TEST(time_scales_test, zone_offsets) {
   const struct {

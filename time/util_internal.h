@@ -1,12 +1,18 @@
-// Internals of the time library, for time/util.cpp and its tests only.
+// The historical face of the time library (time/c_api.cpp): its one shared
+// record and what the tests read of it.  For time/ and its tests only.
 #ifndef SUNDISK_TIME_UTIL_INTERNAL_H
 #define SUNDISK_TIME_UTIL_INTERNAL_H
 
 #include <array>
 
+#include "time/calendar.h"
+#include "time/scales.h"
+
 namespace sundisk::time_detail {
 
-// The broken-down record every conversion works through.
+// The broken-down record that sscan_time, sprint_time, utc_adjustment and
+// tai_adjustment leave behind; only time/c_api.cpp writes it, from the
+// results of the core.
 struct civil_time_record {
   double second;       // seconds of the minute (60 or more inside a leap second, as read)
   double julian_day;   // day read by the JD and MJD notations; 0 otherwise
@@ -23,23 +29,16 @@ struct civil_time_record {
 // Read access to the record, as the last call left it.
 const civil_time_record &dattim();
 
-// Month lengths, index 0 = December of the year before.
+// The historical month table, index 0 = December of the year before; its
+// February reads 28 always (month_length in time/calendar.h has the leap
+// years and the reform).
 const std::array<int, 13> &molen();
 
-// Fills year .. second of the record from clock seconds.  Values that are not
-// finite or lie outside the years -999999 .. 999999 are dated as the parser's
-// sentinel is, -4712.01.01_12:00:00.
+// Fills year .. second of the record from clock seconds, as the historical
+// date_from_epoch_time did.  Values that are not finite or lie outside the
+// years -999999 .. 999999 are dated as the parser's sentinel is,
+// -4712.01.01_12:00:00.
 void date_from_epoch_time(double clock_s);
-
-// Clock seconds of -999999.01.01_00:00:00 (Julian calendar) and of
-// 1000000.01.01_00:00:00 (Gregorian): the range of readings and of dates.
-inline constexpr double earliest_clock_s = -31619956694400.0;
-inline constexpr double end_clock_s = 31494563856000.0;
-
-// What every failed reading returns: Julian date 0 on the TAI scale.
-inline constexpr double sentinel_s = -211087684800.0;
-
-inline constexpr int leap_step_count = 37;
 
 }  // namespace sundisk::time_detail
 

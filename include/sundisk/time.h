@@ -2,8 +2,10 @@
  *
  * Every instant crosses this interface as an epoch time: a double holding
  * seconds on the TAI scale since 1977.01.01_00:00:00 TAI (Julian date
- * 2443144.5).  None of these functions is reentrant: they share one
- * broken-down record inside the library.
+ * 2443144.5).  The historical functions (sscan_time, sprint_time,
+ * utc_adjustment, tai_adjustment) are not reentrant: they share one
+ * broken-down record inside the library.  zone_adjustment and the sundisk_*
+ * functions share nothing and may be called from any thread.
  *
  * Calendar: Julian before 1582.10.15, Gregorian from then on; years are
  * numbered astronomically (year 0 precedes year 1) and run from -999999 to
@@ -48,7 +50,10 @@ extern "C" {
  *
  * Notes:
  *   1) Fields are not limited to their ranges: a month outside 1..12 moves
- *      the year, and days, hours, minutes and seconds add up.
+ *      the year, and days, hours, minutes and seconds add up, counted from
+ *      the first day of the month named, in its calendar (Julian before
+ *      October 1582, Gregorian after it; in October 1582 a reading before
+ *      the 15th is a Julian date, from the 15th on a Gregorian one).
  *   2) Seconds of 60 or more name the inserted second before a leap step.
  *   3) Texts over 255 characters, zones over 7 characters, readings that
  *      are not finite and readings outside the years -999999 .. 999999 are
@@ -66,25 +71,37 @@ double sscan_time(const char *text);
  *              place, and printed so.
  *   precision  > 0: seconds with that many decimals, zero-filled to
  *              precision + 3 characters ('05.250' for 3);
- *              0: whole seconds, rounded half to even, no carry (59.5 s
- *              prints as 60);
- *              < 0: no seconds, rounded to the nearest minute.
+ *              0: whole seconds (exact halves to even: 00.5 s prints as
+ *              00, 01.5 s as 02, 59.5 s as 00 of the next minute);
+ *              < 0: no seconds, rounded to the nearest minute (30 s and
+ *              more round up).
  *   t          epoch time, seconds.
  *
  * Returned:
  *   out        'YYYY.MM.DD_hh:mm:ss.sss_ZONE' (no ':ss' when precision < 0),
  *              NUL-terminated; the year has at least four places, a minus
- *              sign included.  Inside an inserted second the seconds read
- *              60 up to 61.  The longest text, NUL included, is
+ *              sign included.  The longest text, NUL included, is
  *              25 + precision + the zone's length bytes for precision > 0,
  *              24 + the zone's length for 0 and 21 + it below 0: 41 bytes
  *              for precision 9 and a 7-character zone.
  *
  * Notes:
- *   1) An epoch time whose date on that clock lies outside the years
- *      -999999 .. 999999, or is not finite, is written as
- *      -4712.01.01_12:00:00, so that callers reject it as they reject the
- *      sentinel.
+ *   1) The time is rounded to the precision first and split into fields
+ *      second, so the carry reaches the minute, the day and the year and
+ *      every text names a time that exists: 23:59:59.7 prints at
+ *      precision 0 as 00:00:00 of the next day, and a rounding past
+ *      1582.10.04_23:59 gives 1582.10.15_00:00.  Seconds of 60 appear only
+ *      inside an inserted leap second (60 up to 61, to its end); a time in
+ *      it that rounds to its end prints as 00 of the next minute.
+ *   2) The seconds are the correctly rounded seconds of the clock reading
+ *      t + utc_adjustment(zone, t), a double.
+ *   3) An epoch time whose date on that clock lies outside the years
+ *      -999999 .. 999999 (after the rounding), or is not finite, is written
+ *      as -4712.01.01_12:00:00, so that callers reject it as they reject
+ *      the sentinel.
+ *   4) The library's record keeps the clock's date and time unrounded
+ *      (for precision < 0: the rounded date and minute, with the seconds
+ *      the rounding left, negative when it rounded up).
  */
 void sprint_time(char *out, char *zone, int precision, double t);
 
@@ -153,14 +170,19 @@ double tai_adjustment(char *zone, double clock_seconds);
  *
  * Returned:
  *   t      the epoch time, seconds; the sentinel -211087684800 when the
- *          text is not a date.
+ *          text is not a date or text is null.
  *
  * Returned (function value):
- *          0: t holds the instant the text names; nonzero: the text is not
- *          a date (every reading that sscan_time dates from year -4712).
+ *          0: t holds the instant the text names, the value sscan_time
+ *          returns; 1: the text is not a date (every reading on which
+ *          sscan_time fails and returns a value of year -4712: the
+ *          sentinel, or for a failed field the sentinel's date in the
+ *          named zone); 2: text or t is null.
  *
  * Notes:
- *   1) Reads exactly as sscan_time does, but writes no shared record.
+ *   1) Reads exactly as sscan_time does, but writes no shared record and
+ *      is thread-safe.  A good reading of a date in year -4712 (such as
+ *      'JD_0_TAI') is a date: it returns 0.
  */
 int sundisk_parse_time(const char *text, double *t);
 
@@ -198,8 +220,13 @@ int sundisk_parse_time_reason(const char *text, double *t, char *message, size_t
  * Returned (function value):
  *          0: written; 1: t is not finite or its date lies outside the
  *          years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
- *          sprint_time writes it); 2: size is too small or out or zone is
- *          null (out, if any room, holds "").
+ *          sprint_time writes it); 2: size is too small for the text, or
+ *          out or zone is null (out, if any room, holds "").
+ *
+ * Notes:
+ *   1) Writes exactly what sprint_time writes for the zone (its longest
+ *      text is the size that always suffices), but writes no shared record
+ *      and is thread-safe.
  */
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t);
 

@@ -1,0 +1,124 @@
+// The C faces of the time library.  The historical functions keep one
+// shared record, written here only, from the core's results; the sundisk_*
+// functions share nothing.  Neither computes: the core (calendar, scales,
+// parse, format) does.
+#include <sundisk/time.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "time/calendar.h"
+#include "time/format.h"
+#include "time/parse.h"
+#include "time/scales.h"
+#include "time/text.h"
+#include "time/util_internal.h"
+
+namespace sundisk::time_detail {
+
+namespace {
+
+struct time_state {
+  civil_time_record dattim{};
+};
+
+time_state &state() {
+  static time_state s;
+  return s;
+}
+
+// The historical functions upper-case the caller's zone text in place.
+void upper_case(char *s) {
+  for (; *s; ++s) *s = upper(*s);
+}
+
+void set_fields(civil_time_record &r, const civil_fields &f) {
+  r.year = f.year;
+  r.month = f.month;
+  r.day = f.day;
+  r.hour = f.hour;
+  r.minute = f.minute;
+  r.second = f.second;
+}
+
+}  // namespace
+
+const civil_time_record &dattim() { return state().dattim; }
+
+const std::array<int, 13> &molen() { return common_month_lengths; }
+
+void date_from_epoch_time(double clock_s) {
+  set_fields(state().dattim, fields_from_clock(clock_s));
+}
+
+}  // namespace sundisk::time_detail
+
+using namespace sundisk::time_detail;
+
+extern "C" double sscan_time(const char *text) {
+  const reading r = parse_time(text);
+  civil_time_record &d = state().dattim;
+  if (r.has_fields) set_fields(d, r.fields);
+  if (r.has_julian_day) d.julian_day = r.julian_day;
+  std::memcpy(d.zone, r.zone, std::strlen(r.zone) + 1);
+  d.civil = r.civil;
+  d.in_leap_second = r.in_leap_second;
+  return r.t;
+}
+
+extern "C" void sprint_time(char *out, char *zone, int precision, double t) {
+  upper_case(zone);
+  const std::string_view name(zone);
+  const formatted f = format_time(out, longest_text(precision, name.size()), name, precision, t);
+  civil_time_record &d = state().dattim;
+  set_fields(d, f.fields);
+  d.civil = f.civil;
+  d.in_leap_second = f.in_leap_second;
+}
+
+extern "C" double zone_adjustment(const char *zone) { return zone_offset_s(zone); }
+
+extern "C" double utc_adjustment(char *zone, double t) {
+  upper_case(zone);
+  const zone_rule rule = zone_rule_of(zone);
+  const clock_adjustment adjustment = utc_adjustment_for(rule, t);
+  civil_time_record &d = state().dattim;
+  d.civil = rule.civil();
+  d.in_leap_second = adjustment.in_leap_second;
+  return adjustment.seconds;
+}
+
+extern "C" double tai_adjustment(char *zone, double clock_seconds) {
+  upper_case(zone);
+  const zone_rule rule = zone_rule_of(zone);
+  civil_time_record &d = state().dattim;
+  d.civil = rule.civil();
+  // The mark as the last reading or conversion left it: the documented
+  // contract of this function.
+  return tai_adjustment_for(rule, clock_seconds, d.in_leap_second != 0);
+}
+
+extern "C" int sundisk_parse_time(const char *text, double *t) {
+  if (t) *t = sentinel_s;
+  if (!text || !t) return 2;
+  const reading r = parse_time(text);
+  if (!r.is_date) return 1;
+  *t = r.t;
+  return 0;
+}
+
+extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
+                                   double t) {
+  if (!out) return 2;
+  if (size > 0) out[0] = '\0';
+  if (!zone) return 2;
+  switch (format_time(out, size, zone, precision, t).status) {
+    case format_status::ok:
+      return 0;
+    case format_status::unusable_time:
+      return 1;
+    case format_status::too_small:
+      break;
+  }
+  return 2;
+}
