@@ -67,6 +67,8 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.format = options.format;
   context.site = options.site;
   context.table = options.table.empty() ? pleph_default_table() : options.table;
+  context.options = options.model;
+  context.extended = options.extended;
   site_itrs(options.site, context.site_itrs_m);
   return run_instants(options, context, in, out, err);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solar/constants.h"
+#include "solar/observe.h"
 
 namespace sundisk {
 
@@ -209,6 +210,26 @@ bool read_site(const char *text, sundisk_site &site, std::string &reason) {
   return true;
 }
 
+// N, or N:LON for the instant at which Carrington longitude LON crosses
+// the centre during rotation N (its start, LON 0 or 360, reads N).
+bool read_rotation(std::string_view text, double &rotation, std::string &reason) {
+  const auto colon = text.find(':');
+  const std::string_view number = text.substr(0, colon);
+  double n = 0, lon = 0;
+  bool ok = whole_number(number, n);
+  if (ok && colon != std::string_view::npos) {
+    ok = n == std::floor(n) && whole_number(text.substr(colon + 1), lon) && lon >= 0 && lon <= 360;
+    if (ok && lon > 0 && lon < 360) n += 1 - lon / 360;
+  }
+  if (!ok || std::fabs(n) > 1e6) {
+    reason = "-carr: " + quoted(text) +
+             " is not a rotation (N, or N:LON with N whole and LON in 0..360 degrees)";
+    return false;
+  }
+  rotation = n;
+  return true;
+}
+
 }  // namespace
 
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
@@ -237,8 +258,12 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       options.list = true;
       continue;
     }
-    constexpr std::string_view valued[] = {"-f",    "-lon", "-lat", "-alt", "-to",
-                                           "-step", "-n",   "-o",   "-j"};
+    if (arg == "-x") {
+      options.extended = true;
+      continue;
+    }
+    constexpr std::string_view valued[] = {"-f", "-lon", "-lat", "-alt",   "-to",   "-step",
+                                           "-n", "-o",   "-j",   "-model", "-rsun", "-carr"};
     bool is_option = false;
     for (const auto name : valued) is_option = is_option || arg == name;
     if (!is_option) {
@@ -246,6 +271,7 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       options.have_date = true;
       continue;
     }
+    if (arg == "-carr") options.carrington = true;
     if (i + 1 >= argc) {
       reason = std::string(arg) + " needs a value";
       return false;
@@ -282,6 +308,13 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     } else if (arg == "-o") {
       ok = format_from_name(value, options.format);
       if (!ok) reason = "-o: " + quoted(value) + " is not a format (text, csv, json, fits)";
+    } else if (arg == "-model") {
+      ok = model_from_name(value, options.model.model);
+      if (!ok) reason = "-model: " + quoted(value) + " is not a model (classic, iau, almanac)";
+    } else if (arg == "-rsun") {
+      ok = read_number(arg, value, 1, 1e7, "a radius in km", options.model.rsun_km, reason);
+    } else if (arg == "-carr") {
+      ok = read_rotation(value, options.rotation, reason);
     } else if (arg == "-j") {
       std::int64_t n = -1;
       ok = whole_integer(value, n) && n <= 1024;
@@ -291,6 +324,13 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     if (!ok) return false;
   }
 
+  if (options.carrington) {
+    if (options.have_date || options.list || have_end || have_count || have_step) {
+      reason = "-carr names the instant: no date, list or series may be given too";
+      return false;
+    }
+    return true;
+  }
   if (options.list) {
     if (options.have_date) {
       reason = "'-' reads the instants from standard input: no date may be given too";

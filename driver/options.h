@@ -31,6 +31,11 @@ struct run_options {
   std::int64_t count = 1;
   output_format format = output_format::text;
   int threads = 1;  // 0: every core
+  sundisk_options model{SUNDISK_MODEL_CLASSIC, 695700.0};
+  bool extended = false;  // -x: P and the radius in the text report
+  // -carr: the instant is when this Carrington number is reached.
+  bool carrington = false;
+  double rotation = 0;
 };
 
 // Reads the command line; false with the reason when it is refused.  The

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "solar/carrington.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
 
@@ -51,7 +52,7 @@ void compute(const run_context &context, sundisk_table &table, const item *first
       result.failed = true;
       continue;
     }
-    if (observe(table, i->t, context.site, o, message)) {
+    if (observe(table, i->t, context.site, context.options, o, message)) {
       append_record(context, i->t, o, result.out);
       continue;
     }
@@ -290,6 +291,24 @@ int run_instants(const run_options &options, const run_context &context, std::FI
     }
   }
 
+  run_options single = options;
+  if (options.carrington) {
+    std::string message;
+    if (!carrington_time(*tables[0], options.rotation, context.options, single.t, message)) {
+      io.message(message + "\n");
+      io.finish();
+      return 1;
+    }
+    if (context.format == output_format::text) {
+      char when[64], line[160];
+      sundisk_format_time(when, sizeof when, "UT", 3, single.t);
+      std::snprintf(line, sizeof line,
+                    "Carrington rotation %.6f reaches the Earth's disk centre at %s (%s model)\n",
+                    options.rotation, when, model_name(context.options.model));
+      io.write(line);
+    }
+  }
+
   batch_runner runner(context, tables, io);
   io.write(preamble(context));
   const std::size_t batch_max = batch_per_thread * threads;
@@ -297,6 +316,7 @@ int run_instants(const run_options &options, const run_context &context, std::FI
     progress shown(err, 0);
     run_list(::fileno(in), runner, io, shown, batch_max);
   } else {
+    const run_options &options = single;
     progress shown(err, options.count);
     std::vector<item> items;
     for (std::int64_t k = 0; k < options.count && io.open();) {

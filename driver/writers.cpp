@@ -15,33 +15,42 @@ namespace {
 
 // ---- Text: the report as people read it ------------------------------------
 
-void append_printf_row(std::string &out, const sundisk_view &v) {
+void append_printf_row(std::string &out, const sundisk_view &v, bool extended) {
   char line[256];
-  const int n =
-      std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f\n", v.dist_au,
-                    v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington);
+  int n = std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f", v.dist_au,
+                        v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington);
   out.append(line, static_cast<std::size_t>(n));
+  if (extended) {
+    n = std::snprintf(line, sizeof line, " %9.4f %10.3f", v.p_deg, v.radius_arcsec);
+    out.append(line, static_cast<std::size_t>(n));
+  }
+  out += '\n';
 }
 
 void append_text(const run_context &run, double t, const observation &o, std::string &out) {
+  const char *more = run.extended ? "   P (deg) R (arcsec)\n" : "\n";
   out += header_line(run.site, t);
-  out += "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n";
-  append_printf_row(out, o.earth);
-  out += "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot\n";
-  append_printf_row(out, o.site);
+  out += "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot";
+  out += more;
+  append_printf_row(out, o.earth, run.extended);
+  out += "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot";
+  out += more;
+  append_printf_row(out, o.site, run.extended);
 }
 
 // ---- CSV -------------------------------------------------------------------
 
 constexpr const char *csv_columns =
-    "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington\n";
+    "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington,p_deg,"
+    "radius_arcsec,light_time_s\n";
 
 void append_csv_row(std::string &out, const std::string &when, const char *viewpoint,
                     const sundisk_view &v) {
   out += when;
   out += ',';
   out += viewpoint;
-  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington}) {
+  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington,
+                         v.p_deg, v.radius_arcsec, v.light_time_s}) {
     out += ',';
     append_number(out, x);
   }
@@ -51,10 +60,16 @@ void append_csv_row(std::string &out, const std::string &when, const char *viewp
 // ---- JSON Lines ------------------------------------------------------------
 
 void append_json_view(std::string &out, const sundisk_view &v) {
-  const std::pair<const char *, double> fields[] = {
-      {"dist_au", v.dist_au},      {"l0_deg", v.l0_deg}, {"b0_deg", v.b0_deg},
-      {"vr_m_s", v.vr_ms},         {"vn_m_s", v.vn_ms},  {"vw_m_s", v.vw_ms},
-      {"carrington", v.carrington}};
+  const std::pair<const char *, double> fields[] = {{"dist_au", v.dist_au},
+                                                    {"l0_deg", v.l0_deg},
+                                                    {"b0_deg", v.b0_deg},
+                                                    {"vr_m_s", v.vr_ms},
+                                                    {"vn_m_s", v.vn_ms},
+                                                    {"vw_m_s", v.vw_ms},
+                                                    {"carrington", v.carrington},
+                                                    {"p_deg", v.p_deg},
+                                                    {"radius_arcsec", v.radius_arcsec},
+                                                    {"light_time_s", v.light_time_s}};
   char sep = '{';
   for (const auto &[name, x] : fields) {
     out += sep;
@@ -81,7 +96,9 @@ void append_json(const run_context &run, double t, const observation &o, std::st
   out += "},\"table\":";
   append_json_string(out, run.table);
   out += ",\"model\":";
-  append_json_string(out, run.model);
+  append_json_string(out, model_name(run.options.model));
+  out += ",\"rsun_km\":";
+  append_number(out, run.options.rsun_km);
   out += ",\"earth\":";
   append_json_view(out, o.earth);
   out += ",\"site\":";
@@ -147,6 +164,10 @@ void append_fits_view(const run_context &run, const std::string &date_obs, const
   append_card(out, "OBS_VR", fits_number(v.vr_ms), true, "[m/s] velocity away from the Sun");
   append_card(out, "OBS_VW", fits_number(v.vw_ms), true, "[m/s] velocity toward solar west");
   append_card(out, "OBS_VN", fits_number(v.vn_ms), true, "[m/s] velocity toward solar north");
+  append_card(out, "SOLAR_P0", fits_number(v.p_deg), true, "[deg] position angle of solar north");
+  append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
+              "[m] radius of the Sun");
+  append_card(out, "RSUN_OBS", fits_number(v.radius_arcsec), true, "[arcsec] apparent radius");
   if (site) {
     append_card(out, "OBSGEO-X", fits_number(run.site_itrs_m[0]), true, "[m] site, ITRS");
     append_card(out, "OBSGEO-Y", fits_number(run.site_itrs_m[1]), true, "[m] site, ITRS");

@@ -21,7 +21,8 @@ struct run_context {
   output_format format = output_format::text;
   sundisk_site site{};
   std::string table;  // the table's path as opened
-  std::string model = "classic";
+  sundisk_options options{SUNDISK_MODEL_CLASSIC, nominal_rsun_km};
+  bool extended = false;       // text: the P and radius columns too
   double site_itrs_m[3] = {};  // the site, Earth-fixed (for FITS)
 };
 

@@ -3,10 +3,12 @@
 // the difference of target and centre.
 #include "ephemeris/bodies.h"
 
+#include <sundisk/ephemeris.h>
+
 #include <array>
 #include <cmath>
 
-#include <sundisk/ephemeris.h>
+#include "ephemeris/builtin.h"
 #include "ephemeris/message.h"
 
 namespace sundisk::ephemeris {
@@ -131,6 +133,7 @@ bool pair_state(table &t, int target, int centre, bool km, double jed0, double j
 }
 
 bool table::state(int target, int centre, bool km, double jd, double out[6], std::string &message) {
+  if (builtin_) return builtin_state(target, centre, km, jd, out, message);
   for (int k = 0; k < 6; ++k) out[k] = 0;
   if (!valid_pair(target, centre, message)) return false;
   if (target == centre) return true;

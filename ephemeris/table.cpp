@@ -2,6 +2,10 @@
 // record.
 #include "ephemeris/table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -14,10 +18,7 @@
 #include <new>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "ephemeris/builtin.h"
 #include "ephemeris/message.h"
 
 namespace sundisk::ephemeris {
@@ -205,6 +206,14 @@ std::size_t file::read_at(void *into, std::size_t size, long long offset) const 
 }
 
 std::optional<table> table::open(const char *path, std::string &message) {
+  if (path != nullptr && std::strcmp(path, builtin_path) == 0) {
+    table t;
+    t.builtin_ = true;
+    t.path_ = builtin_path;
+    t.h_.tstart = builtin_first_jd;
+    t.h_.tstop = builtin_last_jd;
+    return t;
+  }
   const char *shown = path != nullptr ? path : "(null)";  // as printf shows it
   file f = open_regular_file(path);
   if (!f) {

@@ -146,13 +146,16 @@ class file {
 class table {
  public:
   // Opens and checks the table at `path` (null: a path that cannot be
-  // opened).  Nothing on failure, with the message in `message`.
+  // opened; "builtin": ERFA's analytic Earth, ephemeris/builtin.h).
+  // Nothing on failure, with the message in `message`.
   static std::optional<table> open(const char *path, std::string &message);
 
   table(table &&) noexcept = default;
   table &operator=(table &&) noexcept = default;
 
   const std::string &path() const { return path_; }
+  // Whether this is the analytic Earth rather than a file.
+  bool builtin() const { return builtin_; }
   const table_header &header() const { return h_; }
   double first_jd() const { return h_.tstart; }
   double last_jd() const { return h_.tstop; }
@@ -191,6 +194,7 @@ class table {
   int held_ = 0;                // its record number; 0: none
   long record_reads_ = 0;
   chebyshev_workspace workspace_;
+  bool builtin_ = false;
 };
 
 }  // namespace sundisk::ephemeris

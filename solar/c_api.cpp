@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "solar/carrington.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
 #include "solar/site.h"
@@ -49,6 +50,13 @@ extern "C" void hc_earth_ephem(double *state, const char *table_path, double jd)
 extern "C" int sundisk_observe(sundisk_table *table, double t, const sundisk_site *site,
                                sundisk_view *earth, sundisk_view *at_site, char *message,
                                std::size_t size) noexcept {
+  return sundisk_observe_with(table, t, site, nullptr, earth, at_site, message, size);
+}
+
+extern "C" int sundisk_observe_with(sundisk_table *table, double t, const sundisk_site *site,
+                                    const sundisk_options *options, sundisk_view *earth,
+                                    sundisk_view *at_site, char *message,
+                                    std::size_t size) noexcept {
   sundisk::observation o{};
   int status = 1;
   try {
@@ -60,7 +68,7 @@ extern "C" int sundisk_observe(sundisk_table *table, double t, const sundisk_sit
           site ? *site
                : sundisk_site{sundisk::default_lon_deg, sundisk::default_lat_deg,
                               sundisk::default_alt_m};
-      if (sundisk::observe(*table, t, where, o, text)) status = 0;
+      if (sundisk::observe(*table, t, where, sundisk::resolved(options), o, text)) status = 0;
     }
     put_message(message, size, status == 0 ? std::string() : text);
   } catch (...) {
@@ -71,5 +79,26 @@ extern "C" int sundisk_observe(sundisk_table *table, double t, const sundisk_sit
   }
   if (earth) *earth = o.earth;
   if (at_site) *at_site = o.site;
+  return status;
+}
+
+extern "C" int sundisk_carrington_time(sundisk_table *table, double rotation,
+                                       const sundisk_options *options, double *t, char *message,
+                                       std::size_t size) noexcept {
+  double found = 0;
+  int status = 1;
+  try {
+    std::string text;
+    if (table == nullptr)
+      text = "** Error: No ephemeris table";
+    else if (sundisk::carrington_time(*table, rotation, sundisk::resolved(options), found, text))
+      status = 0;
+    put_message(message, size, status == 0 ? std::string() : text);
+  } catch (...) {
+    found = 0;
+    constexpr char text[] = "** Error: Out of memory";
+    put_message(message, size, text, sizeof text - 1);
+  }
+  if (t) *t = status == 0 ? found : 0;
   return status;
 }

@@ -1,5 +1,7 @@
 #include "solar/observe.h"
 
+#include <erfa.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -7,25 +9,187 @@
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
+#include "time/scales.h"
 
 namespace sundisk {
 
 namespace {
 
+constexpr double speed_of_light_m_s = 299792458.0;
+constexpr double arcsec_per_rad = 206264.80624709636;
+constexpr double j2000_jd = 2451545.0;
+// The IAU 2015 prime meridian of the Sun at J2000 (Archinal et al. 2018).
+constexpr double iau_prime_meridian_deg = 84.176;
+
 bool finite(const sundisk_view &v) {
-  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington})
+  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington,
+                         v.p_deg, v.radius_arcsec, v.light_time_s})
     if (!std::isfinite(x)) return false;
   return true;
 }
 
+double norm(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// Without the reader's final line break.
+bool failed(std::string &message) {
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  return false;
+}
+
+// The bias-precession-nutation matrix of date (GCRS to the true equator
+// and equinox of date): IAU 2006 precession with the table's nutations,
+// or IAU 2000B nutation for a table without them.
+bool frame_of_date(sundisk_table &table, double jd_tt, double rbpn[3][3], std::string &message) {
+  double dpsi, deps;
+  if (table.holds(ephemeris::series::nutations)) {
+    double nut[6];
+    if (!table.state(SUNDISK_NUTATIONS, 0, false, jd_tt, nut, message)) return failed(message);
+    dpsi = nut[0];
+    deps = nut[1];
+  } else {
+    eraNut00b(j2000_jd, jd_tt - j2000_jd, &dpsi, &deps);
+  }
+  double epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
+  eraPn06(j2000_jd, jd_tt - j2000_jd, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
+  return true;
+}
+
+// The apparent direction (unit vector) of a point `to` metres from the
+// viewer, who moves at v_bary m/s relative to the barycentre, dist_au from
+// the Sun: annual aberration applied.
+void apparent(const double to[3], const double v_bary[3], double dist_au, double out[3]) {
+  const double n = norm(to);
+  double natural[3] = {to[0] / n, to[1] / n, to[2] / n};
+  double v[3] = {v_bary[0] / speed_of_light_m_s, v_bary[1] / speed_of_light_m_s,
+                 v_bary[2] / speed_of_light_m_s};
+  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+  eraAb(natural, v, dist_au, bm1, out);
+}
+
+// Position angle of the Sun's north pole point from its centre, as seen
+// from r (the viewer relative to the Sun as the light left it), east of
+// the north of the true equator of date; degrees.
+double position_angle_deg(const double r[3], const double v_bary[3], double rsun_m,
+                          double rbpn[3][3]) {
+  const double dist_au = norm(r) / metres_per_au;
+  const double centre[3] = {-r[0], -r[1], -r[2]};
+  const double pole[3] = {-r[0] + rsun_m * solar_e3[0], -r[1] + rsun_m * solar_e3[1],
+                          -r[2] + rsun_m * solar_e3[2]};
+  double a[3], b[3], a_date[3], b_date[3];
+  apparent(centre, v_bary, dist_au, a);
+  apparent(pole, v_bary, dist_au, b);
+  eraRxp(rbpn, a, a_date);
+  eraRxp(rbpn, b, b_date);
+  double ra_a, dec_a, ra_b, dec_b;
+  eraC2s(a_date, &ra_a, &dec_a);
+  eraC2s(b_date, &ra_b, &dec_b);
+  return eraPas(ra_a, dec_a, ra_b, dec_b) * deg_per_rad;
+}
+
+// The site from its WGS84 coordinates, in the GCRS: IAU 2006/2000A
+// precession-nutation and the Earth rotation angle, UT1 taken as UTC.
+site_vectors iau_site(double t, const sundisk_site &site) {
+  using namespace time_detail;
+  const double utc_s = t + utc_adjustment_for(zone_rule_of("UTC"), t).seconds;
+  const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
+  const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
+  double pv[2][3];
+  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
+           eraSp00(epoch_jd, tt_days), era, pv);
+  double rc2i[3][3];
+  eraC2i06a(epoch_jd, tt_days, rc2i);
+  site_vectors s;
+  eraTrxp(rc2i, pv[0], s.pos);
+  eraTrxp(rc2i, pv[1], s.vel);
+  return s;
+}
+
+struct instant_frame {
+  report_times q;
+  double rbpn[3][3];
+  double sun_bary_v[3];  // m/s
+  sundisk_options options;
+};
+
+// One viewpoint at r (m) moving at v (m/s), both relative to the Sun.
+sundisk_view view_from(instant_frame &f, const double r[3], const double v[3]) {
+  const double rsun_m = f.options.rsun_km * 1000.0;
+  const double d = norm(r);
+  const double light_s = (d - rsun_m) / speed_of_light_m_s;
+  // The Sun's centre as the light left it: the viewer relative to it.
+  const double retarded[3] = {r[0] + f.sun_bary_v[0] * light_s, r[1] + f.sun_bary_v[1] * light_s,
+                              r[2] + f.sun_bary_v[2] * light_s};
+  const double v_bary[3] = {v[0] + f.sun_bary_v[0], v[1] + f.sun_bary_v[1], v[2] + f.sun_bary_v[2]};
+
+  sundisk_view view;
+  if (f.options.model == SUNDISK_MODEL_CLASSIC) {
+    view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian);
+  } else {
+    const double meridian =
+        ((f.q.jd_tt - light_s / seconds_per_day - j2000_jd) * prime_meridian_deg_per_day +
+         iau_prime_meridian_deg) *
+        rad_per_deg;
+    view = sun_disk_centre(retarded, v, f.q.carr0, meridian);
+    if (f.options.model == SUNDISK_MODEL_ALMANAC) {
+      // The disk centre is where the aberrated direction to the Sun meets
+      // it; the velocities stay resolved along the light's path.
+      const double n = norm(retarded);
+      const double to_sun[3] = {-retarded[0], -retarded[1], -retarded[2]};
+      double u[3];
+      apparent(to_sun, v_bary, n / metres_per_au, u);
+      const double seen[3] = {-u[0] * n, -u[1] * n, -u[2] * n};
+      const sundisk_view aberrated = sun_disk_centre(seen, v, f.q.carr0, meridian);
+      view.l0_deg = aberrated.l0_deg;
+      view.b0_deg = aberrated.b0_deg;
+      view.carrington = aberrated.carrington;
+    }
+    // The distance is the Sun's now, as in the classic model.
+    view.dist_au = d / metres_per_au;
+  }
+  view.p_deg = position_angle_deg(retarded, v_bary, rsun_m, f.rbpn);
+  view.radius_arcsec = std::asin(rsun_m / d) * arcsec_per_rad;
+  view.light_time_s = light_s;
+  return view;
+}
+
 }  // namespace
 
-bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message) {
-  if (!table.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, state, message)) {
-    // The reader's texts end with a line break; a message here does not.
-    if (!message.empty() && message.back() == '\n') message.pop_back();
-    return false;
+sundisk_options resolved(const sundisk_options *options) {
+  sundisk_options o{SUNDISK_MODEL_CLASSIC, nominal_rsun_km};
+  if (options) {
+    o.model = options->model;
+    if (options->rsun_km > 0) o.rsun_km = options->rsun_km;
   }
+  return o;
+}
+
+bool model_from_name(std::string_view name, int &model) {
+  constexpr std::pair<std::string_view, int> names[] = {{"classic", SUNDISK_MODEL_CLASSIC},
+                                                        {"iau", SUNDISK_MODEL_IAU},
+                                                        {"almanac", SUNDISK_MODEL_ALMANAC}};
+  for (const auto &[n, m] : names)
+    if (n == name) {
+      model = m;
+      return true;
+    }
+  return false;
+}
+
+const char *model_name(int model) {
+  switch (model) {
+    case SUNDISK_MODEL_CLASSIC:
+      return "classic";
+    case SUNDISK_MODEL_IAU:
+      return "iau";
+    case SUNDISK_MODEL_ALMANAC:
+      return "almanac";
+    default:
+      return "unknown";
+  }
+}
+
+bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message) {
+  if (!table.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, state, message)) return failed(message);
   for (int k = 0; k < 3; ++k) {
     state[k] *= metres_per_au;
     state[k + 3] *= mps_per_au_per_day;
@@ -33,21 +197,34 @@ bool earth_state(sundisk_table &table, double jd, double state[6], std::string &
   return true;
 }
 
-bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
-             std::string &message) {
+bool observe(sundisk_table &table, double t, const sundisk_site &site,
+             const sundisk_options &options, observation &out, std::string &message) {
   out = observation{};
-  const report_times q = times_of(t);
-  const site_vectors s =
-      rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m);
+  if (options.model < SUNDISK_MODEL_CLASSIC || options.model > SUNDISK_MODEL_ALMANAC) {
+    message = "** Error: Unknown model " + std::to_string(options.model);
+    return false;
+  }
+  instant_frame f;
+  f.q = times_of(t);
+  f.options = options;
   double centre[6];
-  if (!earth_state(table, q.jd_tt, centre, message)) return false;
+  if (!earth_state(table, f.q.jd_tt, centre, message)) return false;
+  double sun[6];
+  if (!table.state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, f.q.jd_tt, sun, message))
+    return failed(message);
+  for (int k = 0; k < 3; ++k) f.sun_bary_v[k] = sun[k + 3] * mps_per_au_per_day;
+  if (!frame_of_date(table, f.q.jd_tt, f.rbpn, message)) return false;
+
+  const site_vectors s =
+      options.model == SUNDISK_MODEL_CLASSIC
+          ? rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m)
+          : iau_site(t, site);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];
     at_site[k + 3] = centre[k + 3] + s.vel[k];
   }
-  const observation o{sun_disk_centre(centre, centre + 3, q.carr0, q.meridian),
-                      sun_disk_centre(at_site, at_site + 3, q.carr0, q.meridian)};
+  const observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
   if (!finite(o.earth) || !finite(o.site)) {
     char text[160];
     std::snprintf(text, sizeof text, "** Error: No finite report for lon %g lat %g alt %g",
@@ -57,6 +234,11 @@ bool observe(sundisk_table &table, double t, const sundisk_site &site, observati
   }
   out = o;
   return true;
+}
+
+bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
+             std::string &message) {
+  return observe(table, t, site, resolved(nullptr), out, message);
 }
 
 }  // namespace sundisk

@@ -6,6 +6,7 @@
 #include <sundisk/solar.h>
 
 #include <string>
+#include <string_view>
 
 namespace sundisk {
 
@@ -14,6 +15,18 @@ struct observation {
   sundisk_view site;
 };
 
+// The IAU 2015 nominal solar radius, km.
+inline constexpr double nominal_rsun_km = 695700.0;
+
+// The options with their defaults filled in: the classic model, the
+// nominal radius.
+sundisk_options resolved(const sundisk_options *options);
+
+// A model's name ("classic", "iau", "almanac") and back; false for a name
+// no model has.
+bool model_from_name(std::string_view name, int &model);
+const char *model_name(int model);
+
 // The Earth relative to the Sun in metres and m/s at jd (TT taken as the
 // table's scale).  False, with the reader's message and zeros, on failure.
 bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message);
@@ -21,6 +34,10 @@ bool earth_state(sundisk_table &table, double jd, double state[6], std::string &
 // Both views at epoch time t.  False, with a message and both views zero,
 // when the table cannot answer or a view is not finite (a site far beyond
 // any observer overflows).
+bool observe(sundisk_table &table, double t, const sundisk_site &site,
+             const sundisk_options &options, observation &out, std::string &message);
+
+// The classic model with the nominal radius.
 bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
              std::string &message);
 

@@ -339,7 +339,9 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
   ASSERT_EQ(r.status, exit_ok) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 1u + 25 * 2);
-  EXPECT_EQ(lines[0], "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington");
+  EXPECT_EQ(lines[0],
+            "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington,p_deg,"
+            "radius_arcsec,light_time_s");
   EXPECT_EQ(lines[1].substr(0, 31), "2024-04-08T00:00:00.000Z,earth,");
   EXPECT_EQ(lines[50].substr(0, 30), "2024-04-09T00:00:00.000Z,site,");
 
@@ -355,8 +357,9 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
     for (int which = 0; which < 2; ++which) {
       const std::string &line = lines[1 + 2 * k + which];
       const sundisk_view &v = views[which];
-      const double expected[] = {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms,
-                                 v.vn_ms,   v.vw_ms,  v.carrington};
+      const double expected[] = {v.dist_au, v.l0_deg,     v.b0_deg,        v.vr_ms,
+                                 v.vn_ms,   v.vw_ms,      v.carrington,    v.p_deg,
+                                 v.radius_arcsec, v.light_time_s};
       std::size_t at = line.find(',', line.find(',') + 1) + 1;
       for (const double x : expected) {
         const std::size_t end = std::min(line.find(',', at), line.size());

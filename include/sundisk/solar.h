@@ -1,12 +1,13 @@
 /* The observing site, the Earth's heliocentric state and the solar disk
  * centre seen from the Earth's centre and from the site.
  *
- * Frames: the equatorial frame of the ephemeris table.  The Sun's north
- * rotation pole lies at right ascension 286.13 deg, declination 63.87 deg;
- * its prime meridian at 84.1 deg at JD 2451545 TT, turning 14.1844 deg per
- * day.  The site turns with a rigid Earth (equatorial radius 6378137 m,
- * one turn per 86164.09890369732 s; the zero meridian on the x axis at
- * 1999.12.31_17:21:13.2386 UT).
+ * Frames: the equatorial frame of the ephemeris table (ICRF).  The Sun's
+ * north rotation pole lies at right ascension 286.13 deg, declination
+ * 63.87 deg; its prime meridian turns 14.1844 deg per day.  In the classic
+ * model the meridian stands at 84.1 deg at JD 2451545 TT and the site
+ * turns with a rigid Earth (equatorial radius 6378137 m, one turn per
+ * 86164.09890369732 s; the zero meridian on the x axis at
+ * 1999.12.31_17:21:13.2386 UT); enum sundisk_model names the others.
  */
 #ifndef SUNDISK_SOLAR_H
 #define SUNDISK_SOLAR_H
@@ -53,13 +54,39 @@ struct sundisk_site {
 
 /* The solar disk centre as one viewer sees it. */
 struct sundisk_view {
-  double dist_au;    /* Sun-viewer distance, au */
-  double l0_deg;     /* heliographic longitude of the disk centre, (0, 360] */
-  double b0_deg;     /* heliographic latitude of the disk centre */
-  double vr_ms;      /* viewer's velocity away from the Sun, m/s */
-  double vn_ms;      /* toward solar north (increasing B0), m/s */
-  double vw_ms;      /* toward increasing solar longitude (west), m/s */
-  double carrington; /* Carrington rotation number; fraction 1 - L0/360 */
+  double dist_au;       /* Sun-viewer distance, au */
+  double l0_deg;        /* heliographic longitude of the disk centre, (0, 360] */
+  double b0_deg;        /* heliographic latitude of the disk centre */
+  double vr_ms;         /* viewer's velocity away from the Sun, m/s */
+  double vn_ms;         /* toward solar north (increasing B0), m/s */
+  double vw_ms;         /* toward increasing solar longitude (west), m/s */
+  double carrington;    /* Carrington rotation number; fraction 1 - L0/360 */
+  double p_deg;         /* position angle of the Sun's north pole, east of
+                           the north of the true equator of date, deg */
+  double radius_arcsec; /* apparent angular radius, arcsec */
+  double light_time_s;  /* light time from the nearest point of the solar
+                           surface to the viewer, s */
+};
+
+/* The conventions of L0, B0, the Carrington number and the site. */
+enum sundisk_model {
+  /* Prime meridian 84.1 deg at J2000, geometric directions, the site on
+   * a rigidly rotating Earth: the numbers of the historical report. */
+  SUNDISK_MODEL_CLASSIC = 0,
+  /* IAU 2015: prime meridian 84.176 deg, the Sun's rotation retarded by
+   * the light time from its nearest surface point, no aberration; the site
+   * from WGS84 geodetic coordinates with IAU 2006/2000A precession-
+   * nutation and the Earth rotation angle (UT1 taken as UTC). */
+  SUNDISK_MODEL_IAU = 1,
+  /* SUNDISK_MODEL_IAU plus annual aberration, as the Astronomical Almanac
+   * prints them. */
+  SUNDISK_MODEL_ALMANAC = 2
+};
+
+/* What an observation is computed with. */
+struct sundisk_options {
+  int model;      /* enum sundisk_model */
+  double rsun_km; /* the Sun's radius; 0 or less: 695700 (IAU 2015) */
 };
 
 /* sundisk_observe: the disk centre from the Earth's centre and from a site
@@ -86,10 +113,63 @@ struct sundisk_view {
  *   1. The Earth's state is read at the terrestrial time TAI + 32.184 s
  *      taken as the table's scale.
  *   2. Reentrant: one handle per thread.
+ *   3. The classic model with a radius of 695700 km: sundisk_observe_with
+ *      with NULL options.
  */
 int sundisk_observe(sundisk_table *table, double t, const struct sundisk_site *site,
                     struct sundisk_view *earth, struct sundisk_view *at_site, char *message,
                     size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_observe_with: sundisk_observe in a chosen model.
+ *
+ * Given:
+ *   table, t, site, size   as for sundisk_observe
+ *   options                the model and the solar radius; NULL: classic,
+ *                          695700 km
+ *
+ * Returned:
+ *   earth, at_site, message   as for sundisk_observe
+ *
+ * Returned (function value):
+ *   int      0 on success; 1 on failure (also for an unknown model), with
+ *            both views all zeros.
+ *
+ * Notes:
+ *   1. P and the radius are the same quantities in every model: the
+ *      apparent sky.  The celestial pole of date comes from IAU 2006
+ *      precession with the table's own nutations, or IAU 2000B nutation
+ *      where the table has none.
+ *   2. VR, VN and VW are the viewer's velocity relative to the Sun in
+ *      every model, resolved along the viewing direction of the model.
+ */
+int sundisk_observe_with(sundisk_table *table, double t, const struct sundisk_site *site,
+                         const struct sundisk_options *options, struct sundisk_view *earth,
+                         struct sundisk_view *at_site, char *message, size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_carrington_time: when a Carrington longitude crosses the disk
+ * centre seen from the Earth's centre.
+ *
+ * Given:
+ *   table       an open handle
+ *   rotation    the Carrington rotation number, fractions allowed: the
+ *               instant at which the Earth's centre's Carrington number
+ *               (its fraction 1 - L0/360) reaches it; N.0 is the start of
+ *               rotation N, when longitude 0 (360) crosses the centre
+ *   options     the model (NULL: classic)
+ *   size        bytes of message, NUL included
+ *
+ * Returned:
+ *   t           epoch time of the crossing, to better than a millisecond;
+ *               0 on failure
+ *   message     "" on success, otherwise why (the table's span is named
+ *               when the rotation lies outside it)
+ *
+ * Returned (function value):
+ *   int         0 on success, 1 on failure.
+ */
+int sundisk_carrington_time(sundisk_table *table, double rotation,
+                            const struct sundisk_options *options, double *t, char *message,
+                            size_t size) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -10,7 +10,8 @@ import pytest
 
 BINARY = os.environ.get("SUNDISK_BINARY", "sundisk")
 SERIES = ["2024.04.08", "-to", "2024.04.09", "-step", "1h", "-lon", "104.1", "-lat", "25.3S"]
-COLUMNS = ["dist_au", "l0_deg", "b0_deg", "vr_m_s", "vn_m_s", "vw_m_s", "carrington"]
+COLUMNS = ["dist_au", "l0_deg", "b0_deg", "vr_m_s", "vn_m_s", "vw_m_s", "carrington", "p_deg",
+           "radius_arcsec", "light_time_s"]
 
 
 def sundisk(*args, stdin=None):
@@ -83,6 +84,9 @@ def test_fits_cards_parse_with_astropy():
         assert h["OBS_VR"] == float(row["vr_m_s"])
         assert h["OBS_VW"] == float(row["vw_m_s"])
         assert h["OBS_VN"] == float(row["vn_m_s"])
+        assert h["SOLAR_P0"] == float(row["p_deg"])
+        assert h["RSUN_OBS"] == float(row["radius_arcsec"])
+        assert h["RSUN_REF"] == 695700000.0
         if which == 0:
             assert h["HGLN_OBS"] == 0.0
             assert "OBSGEO-X" not in h

@@ -1,0 +1,68 @@
+#include "ephemeris/builtin.h"
+
+#include <erfa.h>
+#include <sundisk/ephemeris.h>
+
+#include "ephemeris/bodies.h"
+#include "ephemeris/message.h"
+
+namespace sundisk::ephemeris {
+
+namespace {
+
+constexpr double km_per_au = 149597870.7;  // the au of eraEpv00 (IAU 2012)
+
+// Position and velocity of a body relative to the barycentre, au and
+// au/day; false for a body the analytic Earth does not give.
+bool barycentric(int body, const double pvh[2][3], const double pvb[2][3], double pv[6]) {
+  for (int k = 0; k < 3; ++k) {
+    switch (body) {
+      case SUNDISK_EARTH:
+        pv[k] = pvb[0][k];
+        pv[k + 3] = pvb[1][k];
+        break;
+      case SUNDISK_SUN:
+        pv[k] = pvb[0][k] - pvh[0][k];
+        pv[k + 3] = pvb[1][k] - pvh[1][k];
+        break;
+      case SUNDISK_SOLAR_SYSTEM_BARYCENTRE:
+        pv[k] = pv[k + 3] = 0;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool builtin_state(int target, int centre, bool km, double jd, double out[6],
+                   std::string &message) {
+  for (int k = 0; k < 6; ++k) out[k] = 0;
+  if (!valid_pair(target, centre, message)) return false;
+  if (target == centre) return true;
+  if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
+    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f\n", jd,
+                      builtin_first_jd, builtin_last_jd);
+    return false;
+  }
+  double pvh[2][3], pvb[2][3];
+  // Split at J2000 for the best resolution eraEpv00 offers.
+  eraEpv00(2451545.0, jd - 2451545.0, pvh, pvb);
+  double a[6], b[6];
+  if (!barycentric(target, pvh, pvb, a) || !barycentric(centre, pvh, pvb, b)) {
+    message = printed(
+        "** Error: The builtin ephemeris holds the Earth (3), the Sun (11) and the "
+        "solar-system barycentre (12) only, not %d\n",
+        barycentric(target, pvh, pvb, a) ? centre : target);
+    return false;
+  }
+  for (int k = 0; k < 6; ++k) {
+    const double unit = km ? (k < 3 ? km_per_au : km_per_au / 86400.0) : 1.0;
+    out[k] = (a[k] - b[k]) * unit;
+  }
+  return true;
+}
+
+}  // namespace sundisk::ephemeris

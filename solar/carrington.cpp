@@ -1,0 +1,58 @@
+#include "solar/carrington.h"
+
+#include <sundisk/time.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ephemeris/handle.h"
+#include "solar/constants.h"
+#include "solar/observe.h"
+
+namespace sundisk {
+
+namespace {
+
+// The crossing is found to a tenth of a millisecond: a handful of steps
+// reach it from the mean rotation, each shrinking the error some thirty
+// times, and a Julian date held in one double resolves 40 microseconds.
+constexpr double tolerance_s = 1e-4;
+constexpr int max_steps = 30;
+
+}  // namespace
+
+bool carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
+                     double &t, std::string &message) {
+  t = 0;
+  if (!std::isfinite(rotation)) {
+    message = "** Error: Carrington rotation " + std::to_string(rotation) + " is not a number";
+    return false;
+  }
+  // The mean rotation: the rough number of the classic model, inverted.
+  double guess = (rotation - carrington_at_epoch) / carrington_per_s - tt_minus_tai_s;
+  const sundisk_site centre{0, 0, 0};
+  observation o;
+  for (int step = 0; step < max_steps; ++step) {
+    if (!observe(table, guess, centre, options, o, message)) {
+      const double first = table.first_jd(), last = table.last_jd();
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "\nCarrington rotation %.6f lies outside the table %s (JD %.1f to %.1f)",
+                    rotation, table.path().c_str(), first, last);
+      message += text;
+      return false;
+    }
+    // The number grows by one per mean rotation; its rate as seen from the
+    // Earth differs from that by a few per cent over the year.
+    const double dt = (rotation - o.earth.carrington) / carrington_per_s;
+    guess += dt;
+    if (std::fabs(dt) < tolerance_s) {
+      t = guess;
+      return true;
+    }
+  }
+  message = "** Error: No instant found for Carrington rotation " + std::to_string(rotation);
+  return false;
+}
+
+}  // namespace sundisk
