@@ -1,7 +1,8 @@
 // The C faces of the time library.  The historical functions keep one
 // shared record, written here only, from the core's results; the sundisk_*
 // functions share nothing.  Neither computes: the core (calendar, scales,
-// parse, format) does.
+// parse, format) does.  No exception can cross them: the core's functions
+// are noexcept and allocate nothing.
 #include <sundisk/time.h>
 
 #include <cstring>

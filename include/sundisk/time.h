@@ -224,9 +224,9 @@ int sundisk_parse_time_reason(const char *text, double *t, char *message, size_t
  *          out or zone is null (out, if any room, holds "").
  *
  * Notes:
- *   1) Writes exactly what sprint_time writes for the zone (its longest
- *      text is the size that always suffices), but writes no shared record
- *      and is thread-safe.
+ *   1) Writes exactly what sprint_time writes for the zone, but writes no
+ *      shared record and is thread-safe.  A size of sprint_time's longest
+ *      text always suffices.
  */
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t);
 
