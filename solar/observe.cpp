@@ -1,6 +1,7 @@
 #include "solar/observe.h"
 
 #include <erfa.h>
+#include <sundisk/time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
-#include "time/scales.h"
 
 namespace sundisk {
 
@@ -84,24 +84,6 @@ double position_angle_deg(const double r[3], const double v_bary[3], double rsun
   eraC2s(a_date, &ra_a, &dec_a);
   eraC2s(b_date, &ra_b, &dec_b);
   return eraPas(ra_a, dec_a, ra_b, dec_b) * deg_per_rad;
-}
-
-// The site from its WGS84 coordinates, in the GCRS: IAU 2006/2000A
-// precession-nutation and the Earth rotation angle, UT1 taken as UTC.
-site_vectors iau_site(double t, const sundisk_site &site) {
-  using namespace time_detail;
-  const double utc_s = t + utc_adjustment_for(zone_rule_of("UTC"), t).seconds;
-  const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
-  const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
-  double pv[2][3];
-  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
-           eraSp00(epoch_jd, tt_days), era, pv);
-  double rc2i[3][3];
-  eraC2i06a(epoch_jd, tt_days, rc2i);
-  site_vectors s;
-  eraTrxp(rc2i, pv[0], s.pos);
-  eraTrxp(rc2i, pv[1], s.vel);
-  return s;
 }
 
 struct instant_frame {
@@ -218,7 +200,7 @@ bool observe(sundisk_table &table, double t, const sundisk_site &site,
   const site_vectors s =
       options.model == SUNDISK_MODEL_CLASSIC
           ? rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m)
-          : iau_site(t, site);
+          : wgs84_site(t, site);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];

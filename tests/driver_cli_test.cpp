@@ -204,6 +204,37 @@ TEST(command_line_test, series_and_lists) {
   EXPECT_EQ(list.options.threads, 0);
 }
 
+TEST(command_line_test, models_radius_and_carrington_rotations) {
+  const parsed p = parse({reference, "-x", "-model", "almanac", "-rsun", "696000"});
+  ASSERT_TRUE(p.ok) << p.reason;
+  EXPECT_TRUE(p.options.extended);
+  EXPECT_EQ(p.options.model.model, SUNDISK_MODEL_ALMANAC);
+  EXPECT_EQ(p.options.model.rsun_km, 696000);
+  struct rotation_case {
+    const char *text;
+    double rotation;  // NAN: refused
+  };
+  const rotation_case rotations[] = {
+      {"2290", 2290},      {"2290.25", 2290.25}, {"2290:0", 2290},   {"2290:360", 2290},
+      {"2290:90", 2290.75}, {"2290:270", 2290.25}, {"2290.5:90", NAN}, {"2290:361", NAN},
+      {"x", NAN},          {"2290:", NAN},
+  };
+  for (const auto &c : rotations) {
+    SCOPED_TRACE(c.text);
+    const parsed r = parse({"-carr", c.text});
+    EXPECT_EQ(r.ok, !std::isnan(c.rotation)) << r.reason;
+    if (r.ok) {
+      EXPECT_TRUE(r.options.carrington);
+      EXPECT_EQ(r.options.rotation, c.rotation);
+    }
+  }
+  EXPECT_EQ(parse({reference, "-model", "modern"}).reason,
+            "-model: 'modern' is not a model (classic, iau, almanac)");
+  EXPECT_EQ(parse({reference, "-rsun", "0"}).reason, "-rsun: '0' is outside 1 to 1e+07");
+  EXPECT_EQ(parse({"-carr", "2290", reference}).reason,
+            "-carr names the instant: no date, list or series may be given too");
+}
+
 struct value_case {
   const char *text;
   double value;  // NAN: refused
