@@ -152,7 +152,15 @@ class batch_runner {
     const std::size_t n = items.size();
     // A short batch is not worth a thread.
     const std::size_t threads = std::min(tables_.size(), std::max<std::size_t>(1, n / 256));
-    std::vector<slice_output> results(threads);
+    // The slices' buffers live as long as the run: each batch reuses the
+    // memory of the one before instead of growing it anew.
+    if (results_.size() < threads) results_.resize(threads);
+    for (std::size_t k = 0; k < threads; ++k) {
+      results_[k].out.clear();
+      results_[k].err.clear();
+      results_[k].failed = false;
+    }
+    auto &results = results_;
     const item *base = items.data();
     if (threads == 1) {
       compute(context_, *tables_[0], base, base + n, results[0]);
@@ -166,10 +174,10 @@ class batch_runner {
       }
       for (auto &w : workers) w.join();
     }
-    for (const auto &r : results) {
-      io_.write(r.out);
-      io_.message(r.err);
-      failed_ = failed_ || r.failed;
+    for (std::size_t k = 0; k < threads; ++k) {
+      io_.write(results[k].out);
+      io_.message(results[k].err);
+      failed_ = failed_ || results[k].failed;
     }
   }
 
@@ -177,6 +185,7 @@ class batch_runner {
   const run_context &context_;
   std::vector<table_ptr> &tables_;
   sink &io_;
+  std::vector<slice_output> results_;
   bool failed_ = false;
 };
 
