@@ -256,23 +256,24 @@ void run_list(int fd, batch_runner &runner, sink &io, progress &shown, std::size
 
 }  // namespace
 
+std::string table_date(double jd_tt) {
+  char text[64];
+  sundisk_format_time(text, sizeof text, "TT", -1,
+                      (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
+  const std::string s = text;
+  return s.substr(0, s.find('_'));
+}
+
 std::string outside_table_note(sundisk_table &table, const std::string &path, double t) {
   double first = 0, last = 0;
   if (sundisk_table_span(&table, &first, &last, nullptr) != 0) return {};
   const double jd = (t + tt_minus_tai_s) / seconds_per_day + epoch_jd;
   if (jd >= first && jd <= last) return {};
-  auto date = [](double jd_tt) {
-    char text[64];
-    sundisk_format_time(text, sizeof text, "TT", -1,
-                        (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
-    std::string s = text;
-    return s.substr(0, s.find('_'));
-  };
   char when[64];
   sundisk_format_time(when, sizeof when, "UT", 0, t);
   return "sundisk: " + std::string(when) + " is outside the table " +
-         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + date(first) + " to " +
-         date(last) + ")";
+         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + table_date(first) +
+         " to " + table_date(last) + ")";
 }
 
 int run_instants(const run_options &options, const run_context &context, std::FILE *in,
