@@ -10,6 +10,7 @@ sundisk_packages=(
   python3-casacore casacore-data-jpl-de405 casacore-data-jpl-de200
   clang libclang-rt-14-dev
   python3-pytest python3-astropy python3-numpy
+  pybind11-dev python3-pybind11 python3-sunpy
 )
 
 sundisk_install_packages() {
