@@ -194,7 +194,8 @@ class utc_days {
       return off = last_off_ = it->second, true;
     }
     if (day < -max_abs_day || day > max_abs_day) {
-      reason = "day " + std::to_string(day) + " after 1970-01-01 is beyond the calendar's years";
+      reason = "datetime64 day " + std::to_string(day) +
+               " (from 1970-01-01) lies beyond the calendar's years";
       return false;
     }
     char text[48], message[256];

@@ -56,6 +56,8 @@ from . import _config
 from . import _sundisk
 from ._sundisk import EphemerisError
 
+EphemerisError.__module__ = __name__
+
 __version__ = _config.version
 
 __all__ = [
@@ -481,7 +483,9 @@ def to_epoch(times: Times) -> Any:
         return parse_time(times)
     if isinstance(times, (_dt.datetime, _dt.date)):
         return float(_from_datetime64(_np.asarray(_naive_utc(times)))[()])
-    a = _np.asarray(times)
+    # A list's items keep their types: numpy would turn [1.5e9, "2024.04.08"]
+    # into two texts.
+    a = _np.array(times, dtype=object) if isinstance(times, (list, tuple)) else _np.asarray(times)
     kind = a.dtype.kind
     if kind == "M":
         out = _from_datetime64(a)
@@ -490,10 +494,23 @@ def to_epoch(times: Times) -> Any:
     elif kind in "fiu":
         out = a.astype(float)
     elif kind == "O":
-        out = _np.array([_scalar_epoch(x) for x in a.reshape(-1)], dtype=float).reshape(a.shape)
+        out = _from_objects(a)
     else:
         raise TypeError(f"cannot read {a.dtype} as instants")
     return float(out) if _np.ndim(out) == 0 else out
+
+
+def _from_objects(a: _np.ndarray) -> _np.ndarray:
+    items = a.reshape(-1).tolist()
+    if items and all(type(x) is str for x in items):
+        out = _sundisk.parse_times(items)
+    elif items and all(type(x) in (float, int) for x in items):
+        out = _np.array(items, dtype=float)
+    elif items and all(isinstance(x, _dt.datetime) for x in items):
+        out = _from_datetime64(_np.array([_naive_utc(x) for x in items], dtype="M8[us]"))
+    else:
+        out = _np.array([_scalar_epoch(x) for x in items], dtype=float)
+    return out.reshape(a.shape)
 
 
 def _is_astropy_time(x: object) -> bool:
@@ -520,14 +537,16 @@ def _naive_utc(d: Union[_dt.datetime, _dt.date]) -> _np.datetime64:
 
 
 def _scalar_epoch(x: object) -> float:
+    # One element of an object array: an instant of any form but an array.
     if isinstance(x, bool):
         raise TypeError("a bool is no instant")
     if isinstance(x, (int, float, _np.integer, _np.floating)):
         return float(x)
-    e = to_epoch(x)
-    if _np.ndim(e) != 0:
-        raise TypeError("an element of an array of instants is itself an array")
-    return float(e)
+    if isinstance(x, (str, bytes, _dt.date, _np.datetime64)) or _is_astropy_time(x):
+        e = to_epoch(x)
+        if _np.ndim(e) == 0:
+            return float(e)
+    raise TypeError(f"cannot read {type(x).__name__} {x!r} as an instant")
 
 
 def _from_datetime64(a: _np.ndarray) -> _np.ndarray:
@@ -561,7 +580,7 @@ def _check_range(name: str, a: _np.ndarray, low: float, high: float, unit: str) 
 def observe(times: Times, lon: ArrayLike = DEFAULT_LON_DEG, lat: ArrayLike = DEFAULT_LAT_DEG,
             alt: ArrayLike = DEFAULT_ALT_M, *,
             table: Union[Table, str, "_os.PathLike[str]", None] = None, model: str = "classic",
-            rsun_km: float = NOMINAL_RSUN_KM) -> Observation:
+            rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1) -> Observation:
     """The solar disk centre seen from the Earth's centre and from a site.
 
     Parameters
@@ -619,14 +638,47 @@ def observe(times: Times, lon: ArrayLike = DEFAULT_LON_DEG, lat: ArrayLike = DEF
     if not _np.isfinite(t).all():
         raise ValueError("times: an instant is not finite")
     flat = [_np.broadcast_to(v, shape).reshape(-1) for v in (t, lo, la, al)]
+    if not (isinstance(threads, (int, _np.integer)) and threads >= 0):
+        raise ValueError(f"threads: {threads!r} is not a count of threads (0: one per core)")
     with _Using(table) as tab:
-        out = _sundisk.observe(tab._table, *flat, m, float(rsun_km))
+        out = _observe_split(tab, flat, m, float(rsun_km), int(threads))
     out = out.reshape((2, len(View._fields)) + shape)
     if not shape:
         views = [View(*(float(x) for x in out[w])) for w in (0, 1)]
         return Observation(float(t), *views)
     views = [View(*out[w]) for w in (0, 1)]
     return Observation(_np.broadcast_to(t, shape).copy(), *views)
+
+
+# Fewer instants than this per thread cost more to hand out than to compute.
+_MIN_PER_THREAD = 2000
+
+
+def _observe_split(tab: Table, flat: list, model: int, rsun_km: float, threads: int) -> Any:
+    n = flat[0].shape[0]
+    k = min(threads or (_os.cpu_count() or 1), max(1, n // _MIN_PER_THREAD))
+    if k <= 1:
+        return _sundisk.observe(tab._table, *flat, model, rsun_km)
+    from concurrent.futures import ThreadPoolExecutor
+
+    bounds = [n * j // k for j in range(k + 1)]
+    extra = []
+    try:
+        extra = [Table(tab.path) for _ in range(k - 1)]
+        handles = [tab] + extra
+
+        def chunk(j: int) -> Any:
+            part = [v[bounds[j]:bounds[j + 1]] for v in flat]
+            return _sundisk.observe(handles[j]._table, *part, model, rsun_km)
+
+        with ThreadPoolExecutor(max_workers=k) as pool:
+            futures = [pool.submit(chunk, j) for j in range(k)]
+            # The first failure in the order of the instants, as one thread has it.
+            parts = [f.result() for f in futures]
+    finally:
+        for e in extra:
+            e.close()
+    return _np.concatenate(parts, axis=2)
 
 
 def carrington_time(rotation: ArrayLike, model: str = "classic",
