@@ -128,7 +128,7 @@ def test_every_form_names_the_instant_the_library_reads(form, text, note):
     assert sundisk.observe(form, table="builtin").epoch_s == expected
 
 
-@pytest.mark.filterwarnings("ignore::astropy.utils.iers.IERSStaleWarning")
+@pytest.mark.filterwarnings("ignore:leap-second file is expired")
 @pytest.mark.parametrize("scale", ["utc", "tai", "tt", "tcg"])
 def test_astropy_times_are_read_through_their_tai(scale):
     t = astropy_time(["2024-04-08T18:17:05.25", "1999-12-31T23:59:59.5", "1972-06-30T23:59:60.5"],
