@@ -124,9 +124,9 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
 
 // The members of a view in the order of the program's CSV columns.
 constexpr double sundisk_view::*view_fields[] = {
-    &sundisk_view::dist_au,    &sundisk_view::l0_deg, &sundisk_view::b0_deg,
-    &sundisk_view::vr_ms,      &sundisk_view::vn_ms,  &sundisk_view::vw_ms,
-    &sundisk_view::carrington, &sundisk_view::p_deg,  &sundisk_view::radius_arcsec,
+    &sundisk_view::dist_au,     &sundisk_view::l0_deg, &sundisk_view::b0_deg,
+    &sundisk_view::vr_ms,       &sundisk_view::vn_ms,  &sundisk_view::vw_ms,
+    &sundisk_view::carrington,  &sundisk_view::p_deg,  &sundisk_view::radius_arcsec,
     &sundisk_view::light_time_s};
 constexpr py::ssize_t view_size = std::size(view_fields);
 
@@ -154,7 +154,8 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
         return;
       }
       for (py::ssize_t w = 0; w < 2; ++w)
-        for (py::ssize_t k = 0; k < view_size; ++k) o[(w * view_size + k) * n + i] = views[w].*view_fields[k];
+        for (py::ssize_t k = 0; k < view_size; ++k)
+          o[(w * view_size + k) * n + i] = views[w].*view_fields[k];
     }
   });
   if (!failure.empty()) throw ephemeris_error(failure);
@@ -288,7 +289,8 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
         clock_s = day_of(again) == d ? again : ti - std::max(off0, off1);
         d = day_of(clock_s);
       }
-      const double within_s = clock_s - static_cast<double>((d - unix_to_epoch_days) * seconds_per_day);
+      const double within_s =
+          clock_s - static_cast<double>((d - unix_to_epoch_days) * seconds_per_day);
       std::int64_t ns = std::llround(within_s * 1e9);
       if (d < min_ns_day || d > max_ns_day) {
         char text[96];
@@ -323,7 +325,8 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
 }
 
 std::vector<std::string> format_times(const doubles &t, const std::string &zone, int precision) {
-  if (precision > 1000) throw py::value_error("precision " + std::to_string(precision) + " is above 1000");
+  if (precision > 1000)
+    throw py::value_error("precision " + std::to_string(precision) + " is above 1000");
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
   std::vector<std::string> out(static_cast<std::size_t>(n));
@@ -332,7 +335,8 @@ std::vector<std::string> format_times(const doubles &t, const std::string &zone,
     py::gil_scoped_release nogil;
     std::vector<char> text(32 + static_cast<std::size_t>(std::max(precision, 0)) + zone.size());
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status = sundisk_format_time(text.data(), text.size(), zone.c_str(), precision, in(i));
+      const int status =
+          sundisk_format_time(text.data(), text.size(), zone.c_str(), precision, in(i));
       if (status != 0) {
         char why[128];
         std::snprintf(why, sizeof why,
@@ -394,6 +398,7 @@ PYBIND11_MODULE(_sundisk, m) {
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
         "Date-time texts of epoch times (1-D) on a zone's clock.");
-  m.def("library_default_table", &pleph_default_table,
-        "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");
+  m.def(
+      "library_default_table", &pleph_default_table,
+      "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");
 }

@@ -48,9 +48,10 @@ import datetime as _dt
 import enum as _enum
 import os as _os
 import threading as _threading
-from typing import Any, NamedTuple, Optional, Union
+from typing import Any, NamedTuple, Union
 
 import numpy as _np
+import numpy.typing as _npt
 
 from . import _config
 from . import _sundisk
@@ -92,8 +93,12 @@ _SECONDS_PER_DAY = 86400.0
 _UNITS = {"D": (86400, 1), "h": (3600, 1), "m": (60, 1), "s": (1, 1), "ms": (1, 10**3),
           "us": (1, 10**6), "ns": (1, 10**9)}
 
-ArrayLike = Any
+ArrayLike = _npt.ArrayLike
+#: Instants in any form :func:`to_epoch` reads.
 Times = Any
+#: A float for scalar inputs, else an array of float64.
+Values = Union[float, "_npt.NDArray[_np.float64]"]
+TableLike = Union["Table", str, "_os.PathLike[str]", None]
 
 
 class Body(_enum.IntEnum):
@@ -144,16 +149,16 @@ class View(NamedTuple):
         Light time from the nearest point of the solar surface, s.
     """
 
-    dist_au: Any
-    l0_deg: Any
-    b0_deg: Any
-    vr_m_s: Any
-    vn_m_s: Any
-    vw_m_s: Any
-    carrington: Any
-    p_deg: Any
-    radius_arcsec: Any
-    light_time_s: Any
+    dist_au: Values
+    l0_deg: Values
+    b0_deg: Values
+    vr_m_s: Values
+    vn_m_s: Values
+    vw_m_s: Values
+    carrington: Values
+    p_deg: Values
+    radius_arcsec: Values
+    light_time_s: Values
 
 
 class Observation(NamedTuple):
@@ -169,7 +174,7 @@ class Observation(NamedTuple):
         The view from the site.
     """
 
-    epoch_s: Any
+    epoch_s: Values
     earth: View
     site: View
 
@@ -236,7 +241,7 @@ class Table:
 
     @property
     def series(self) -> int:
-        """The series number (200, 403, 404, 405 or 406)."""
+        """The series number (200, 403, 404, 405 or 406; 0 for ``"builtin"``)."""
         return self._table.series
 
     @property
@@ -249,17 +254,24 @@ class Table:
         self._table.close()
 
     def __enter__(self) -> "Table":
+        """The table itself, closed when the block ends."""
         return self
 
     def __exit__(self, *exc: object) -> None:
+        """Close the table."""
         self.close()
 
     def __repr__(self) -> str:
-        state = "closed" if self.closed else f"DE{self.series} {self.span[0]} to {self.span[1]}"
+        """The path, the series and the span, or that the table is closed."""
+        if self.closed:
+            state = "closed"
+        else:
+            name = f"DE{self.series}" if self.series else "analytic"
+            state = f"{name} JD {self.span[0]} to {self.span[1]}"
         return f"sundisk.Table({self.path!r}) [{state}]"
 
     def state(self, target: Union[int, str], centre: Union[int, str], jd: ArrayLike,
-              km: bool = False) -> Any:
+              km: bool = False) -> "_npt.NDArray[_np.float64]":
         """State of one body relative to another, or nutations or librations.
 
         Parameters
@@ -331,7 +343,7 @@ class _Using:
     """The Table a call reads: the given one, a path opened for the call, or
     the shared default."""
 
-    def __init__(self, table: Union[Table, str, "_os.PathLike[str]", None]) -> None:
+    def __init__(self, table: TableLike) -> None:
         self._own = None
         if table is None:
             self.table = _default_table()
@@ -358,7 +370,7 @@ def _model(model: str) -> int:
 # ---- Times -------------------------------------------------------------------
 
 
-def parse_time(text: Union[str, ArrayLike]) -> Any:
+def parse_time(text: Union[str, ArrayLike]) -> Values:
     """Read date-time texts into epoch times.
 
     Parameters
@@ -452,7 +464,7 @@ def to_datetime64(t: Times) -> Any:
     return ticks[()] if a.ndim == 0 else ticks
 
 
-def to_epoch(times: Times) -> Any:
+def to_epoch(times: Times) -> Values:
     """Epoch times of instants given in any supported form.
 
     Parameters
@@ -579,7 +591,7 @@ def _check_range(name: str, a: _np.ndarray, low: float, high: float, unit: str) 
 
 def observe(times: Times, lon: ArrayLike = DEFAULT_LON_DEG, lat: ArrayLike = DEFAULT_LAT_DEG,
             alt: ArrayLike = DEFAULT_ALT_M, *,
-            table: Union[Table, str, "_os.PathLike[str]", None] = None, model: str = "classic",
+            table: TableLike = None, model: str = "classic",
             rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1) -> Observation:
     """The solar disk centre seen from the Earth's centre and from a site.
 
@@ -601,6 +613,10 @@ def observe(times: Times, lon: ArrayLike = DEFAULT_LON_DEG, lat: ArrayLike = DEF
         The conventions of L0, B0, the Carrington number and the site.
     rsun_km : float, optional
         The Sun's radius for the apparent radius, P and the light time, km.
+    threads : int, optional
+        Threads to share the instants among, each with a handle of its own
+        on the table's file; 0: one per core.  The numbers are the same for
+        every count.
 
     Returns
     -------
@@ -682,7 +698,7 @@ def _observe_split(tab: Table, flat: list, model: int, rsun_km: float, threads: 
 
 
 def carrington_time(rotation: ArrayLike, model: str = "classic",
-                    table: Union[Table, str, "_os.PathLike[str]", None] = None) -> Any:
+                    table: TableLike = None) -> Values:
     """When the Earth's centre's Carrington number reaches a value.
 
     Parameters
