@@ -16,8 +16,9 @@ constexpr const char *month_names[] = {"January", "February", "March",     "Apri
 int length_of(std::string_view s) { return static_cast<int>(s.size()); }
 
 // Why a field of a notation that reads is wrong, without the text.
-void why_text(const reading &r, char *out, std::size_t size) {
+void why_text(const reading &r, const char *text, char *out, std::size_t size) {
   const failure_detail &w = r.why;
+  const std::string_view zone(text + w.zone_at, w.zone_length);
   const auto date = [&](const char *format) {
     std::snprintf(out, size, format, static_cast<long long>(w.year), w.month, w.day);
   };
@@ -26,8 +27,8 @@ void why_text(const reading &r, char *out, std::size_t size) {
       std::snprintf(out, size, "longer than 255 characters");
       break;
     case parse_failure::zone_too_long:
-      std::snprintf(out, size, "zone '%.*s' is longer than 7 characters", length_of(w.zone),
-                    w.zone.data());
+      std::snprintf(out, size, "zone '%.*s' is longer than 7 characters", length_of(zone),
+                    zone.data());
       break;
     case parse_failure::not_finite:
       std::snprintf(out, size, "a number in it is not finite");
@@ -68,8 +69,8 @@ void why_text(const reading &r, char *out, std::size_t size) {
       break;
     case parse_failure::scale_leap_second: {
       char name[max_zone_length + 1] = {};
-      for (std::size_t i = 0; i < w.zone.size() && i < sizeof name - 1; ++i)
-        name[i] = upper(w.zone[i]);
+      for (std::size_t i = 0; i < zone.size() && i < sizeof name - 1; ++i)
+        name[i] = upper(zone[i]);
       std::snprintf(out, size, "%s has no leap seconds", name);
       break;
     }
@@ -96,7 +97,7 @@ std::size_t explain(const reading &r, const char *text, char *out, std::size_t s
     n = std::snprintf(out, size, "cannot read '%s' as a date", text);
   } else {
     char why[96];
-    why_text(r, why, sizeof why);
+    why_text(r, text, why, sizeof why);
     n = std::snprintf(out, size, "'%s' is not a date: %s", text, why);
   }
   return n > 0 ? static_cast<std::size_t>(n) : 0;

@@ -13,8 +13,6 @@ namespace sundisk::time_detail {
 
 namespace {
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
-
 // ---- Reading numbers -------------------------------------------------------
 
 enum class read_status { unreadable, ok, too_large };
@@ -119,7 +117,7 @@ int month_from_name(const char *part) {
       if (length <= std::strlen(month_names[i]) && std::strncmp(part, month_names[i], length) == 0)
         return i + 1;
   for (int i = 0; i < 12; ++i)
-    if (same(part, roman_months[i])) return i + 1;
+    if (std::strcmp(part, roman_months[i]) == 0) return i + 1;
   return 0;
 }
 
@@ -150,27 +148,25 @@ void set_day_fraction(civil_fields &f, double days) {
   f.second = s - f.minute * 60.0;
 }
 
-// The text is no date at all: the sentinel, read on the TAI scale.
-reading whole_text_error(parse_failure why) {
-  reading r{};
+// The text is no date at all: the sentinel, read on the TAI scale.  Every
+// reader writes its result into one reading, which a failure overwrites.
+void fail(reading &r, parse_failure why) {
   r.t = sentinel_s;
   r.is_date = false;
   r.zone_known = true;
   r.failure = why;
   r.has_fields = r.has_julian_day = true;
-  r.fields = fields_from_clock(sentinel_s);
-  r.julian_day = 0.0;
-  r.zone = "TAI";
   r.civil = false;
   r.in_leap_second = false;
-  return r;
+  r.fields = {-4712, 1, 1, 12, 0, 0.0};
+  r.julian_day = 0.0;
+  r.zone = "TAI";
 }
 
-reading zone_error(zone_fit fit, std::string_view zone) {
-  reading r = whole_text_error(fit == zone_fit::too_long ? parse_failure::zone_too_long
-                                                         : parse_failure::unreadable);
-  r.why.zone = zone;
-  return r;
+void zone_error(reading &r, zone_fit fit, std::string_view zone, const char *text) {
+  fail(r, fit == zone_fit::too_long ? parse_failure::zone_too_long : parse_failure::unreadable);
+  r.why.zone_at = static_cast<std::uint16_t>(zone.data() - text);
+  r.why.zone_length = static_cast<std::uint16_t>(zone.size());
 }
 
 // Why a value that is no usable clock failed.
@@ -179,11 +175,11 @@ parse_failure range_failure(double value) {
 }
 
 // From clock seconds on the reading's zone's clock to the epoch time.
-reading end_conversion(reading r, const zone_rule &zone, double clock_s) {
+void end_conversion(reading &r, const zone_rule &zone, double clock_s) {
   r.civil = zone.civil();
   r.zone_known = zone.known;
   r.t = clock_s - tai_adjustment_for(zone, clock_s, r.in_leap_second);
-  return std::isfinite(r.t) ? r : whole_text_error(parse_failure::out_of_range);
+  if (!std::isfinite(r.t)) fail(r, parse_failure::out_of_range);
 }
 
 // Whether the minute that begins at these clock seconds holds an inserted
@@ -196,9 +192,9 @@ bool minute_holds_leap_second(const zone_rule &zone, double minute_clock_s) {
 // Ends a reading whose fields and zone are set.  Seconds of 60 or more name
 // the inserted second only in a minute that holds one; elsewhere they carry
 // into the next minute like every other field.
-reading finish_reading(reading r) {
+void finish_reading(reading &r) {
   const fields_clock clock = clock_from_fields(r.fields);
-  if (!clock.usable) return whole_text_error(range_failure(r.fields.second));
+  if (!clock.usable) return fail(r, range_failure(r.fields.second));
   r.fields = clock.fields;
   const zone_rule zone = zone_rule_of(r.zone);
   if (r.fields.second >= 60.0) {
@@ -207,79 +203,79 @@ reading finish_reading(reading r) {
     const fields_clock start = clock_from_fields(minute);
     r.in_leap_second = start.usable && minute_holds_leap_second(zone, start.clock_s);
   }
-  return end_conversion(r, zone, clock.clock_s);
+  end_conversion(r, zone, clock.clock_s);
 }
 
 // A failed field of the field notation: the sentinel's date read in the
 // given zone, so the result still dates from year -4712.
-reading field_error(std::string_view zone) {
-  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits) return zone_error(fit, zone);
-  reading r = whole_text_error(parse_failure::unreadable);
+void field_error(reading &r, std::string_view zone, const char *text) {
+  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits)
+    return zone_error(r, fit, zone, text);
+  fail(r, parse_failure::unreadable);
   r.zone = zone;
-  r = finish_reading(r);
+  finish_reading(r);
   r.is_date = false;
   r.zone_known = true;
   r.failure = parse_failure::unreadable;
-  return r;
 }
 
 // ---- The historical notations ------------------------------------------------
 
-reading read_compact(char *text) {
-  const char *p = text;
+void read_compact(reading &r, char *copy) {
+  const char *p = copy;
   int year = 0, month = 0;
   double days = 0.0;
   const read_status y = read_int(p, year);
   if (y != read_status::ok || *p++ != '.')
-    return whole_text_error(y == read_status::too_large ? parse_failure::out_of_range
-                                                        : parse_failure::unreadable);
+    return fail(r, y == read_status::too_large ? parse_failure::out_of_range
+                                               : parse_failure::unreadable);
   const read_status m = read_int(p, month);
   if (m != read_status::ok || *p++ != '.')
-    return whole_text_error(m == read_status::too_large ? parse_failure::out_of_range
-                                                        : parse_failure::unreadable);
-  if (!read_double(p, days) || *p != '\0') return whole_text_error(parse_failure::unreadable);
-  if (!fits_day(days)) return whole_text_error(range_failure(days));
-  reading r{};
-  r.is_date = true;
+    return fail(r, m == read_status::too_large ? parse_failure::out_of_range
+                                               : parse_failure::unreadable);
+  if (!read_double(p, days) || *p != '\0') return fail(r, parse_failure::unreadable);
+  if (!fits_day(days)) return fail(r, range_failure(days));
   r.has_fields = true;
   r.fields.year = year;
   r.fields.month = month;
   set_day_fraction(r.fields, days);
   r.zone = "UTC";
-  return finish_reading(r);
+  finish_reading(r);
 }
 
-reading read_julian_day(const char *day, std::string_view zone, bool modified) {
+void read_julian_day(reading &r, const char *day, std::string_view zone, bool modified,
+                     const char *text) {
   double jd = 0.0;
-  if (!day || !whole_double(day, jd)) return whole_text_error(parse_failure::unreadable);
+  if (!day || !whole_double(day, jd)) return fail(r, parse_failure::unreadable);
   if (zone.empty()) zone = "TDT";
-  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits) return zone_error(fit, zone);
+  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits)
+    return zone_error(r, fit, zone, text);
   if (modified) jd += 2400000.5;
-  reading r{};
-  r.is_date = true;
   r.has_julian_day = true;
   r.julian_day = jd;
   r.zone = zone;
   const double c = (jd - sundisk::epoch_jd) * sundisk::seconds_per_day;
-  if (!usable_clock(c)) return whole_text_error(range_failure(jd));
-  return end_conversion(r, zone_rule_of(zone), c);
+  if (!usable_clock(c)) return fail(r, range_failure(jd));
+  end_conversion(r, zone_rule_of(zone), c);
 }
 
 // f1: the date, f2: the clock (or with a day fraction the zone, then zone2
 // is that zone), zone3: what follows the clock; f2 and the zones may be
 // missing (null, empty).
-reading read_fields(char *f1, char *f2, std::string_view zone2, std::string_view zone3) {
+void read_fields(reading &r, char *f1, char *f2, std::string_view zone2, std::string_view zone3,
+                 const char *text) {
   const std::string_view error_zone = zone3.empty() ? "UTC" : zone3;
   char *part[4];
   bool more_parts = false;
   const int parts = split(f1, '.', part, 4, more_parts);
   bool large = false;
-  reading r{};
-  r.is_date = true;
   r.has_fields = r.has_julian_day = true;
   r.julian_day = 0.0;
-  auto failed = [&] {
-    return large ? whole_text_error(parse_failure::out_of_range) : field_error(error_zone);
+  const auto failed = [&] {
+    if (large)
+      fail(r, parse_failure::out_of_range);
+    else
+      field_error(r, error_zone, text);
   };
 
   int year = 0;
@@ -291,22 +287,22 @@ reading read_fields(char *f1, char *f2, std::string_view zone2, std::string_view
   }
   r.fields.year = year;
 
-  if (parts < 2) return field_error(error_zone);
+  if (parts < 2) return field_error(r, error_zone, text);
   int month = 0;
   if (!whole_int(part[1], month, large)) {
-    if (large) return whole_text_error(parse_failure::out_of_range);
+    if (large) return fail(r, parse_failure::out_of_range);
     // A part that begins as a number and goes on is no name either.
     const char *p = part[1];
-    if (read_int(p, month) != read_status::unreadable) return field_error(error_zone);
+    if (read_int(p, month) != read_status::unreadable) return field_error(r, error_zone, text);
     month = month_from_name(part[1]);
-    if (month == 0) return field_error(error_zone);
+    if (month == 0) return field_error(r, error_zone, text);
   }
   r.fields.month = month;
 
   int day = 0;
   if (parts < 3 || !whole_int(part[2], day, large)) return failed();
   r.fields.day = day;
-  if (more_parts) return field_error(error_zone);
+  if (more_parts) return field_error(r, error_zone, text);
 
   if (parts == 4) {
     // The fourth part holds the digits of the day's fraction, as written.
@@ -314,10 +310,10 @@ reading read_fields(char *f1, char *f2, std::string_view zone2, std::string_view
     while (is_space(*q)) ++q;
     const bool negative = *q == '-';
     if (*q == '+' || *q == '-') ++q;
-    if (!is_digit(*q)) return field_error(error_zone);
+    if (!is_digit(*q)) return field_error(r, error_zone, text);
     const char *digits = q;
     while (is_digit(*q)) ++q;
-    if (*q != '\0') return field_error(error_zone);
+    if (*q != '\0') return field_error(r, error_zone, text);
     char number[max_text_length + 16];
     char *out = std::to_chars(number, number + 16, day).ptr;
     *out++ = '.';
@@ -327,16 +323,17 @@ reading read_fields(char *f1, char *f2, std::string_view zone2, std::string_view
     }
     double days = 0.0;
     std::from_chars(number, out, days);
-    if (!fits_day(days)) return whole_text_error(range_failure(days));
+    if (!fits_day(days)) return fail(r, range_failure(days));
     // With a day fraction the second field is the zone.
     const std::string_view zone = zone2.empty() ? "UTC" : zone2;
-    if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits) return zone_error(fit, zone);
+    if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits)
+      return zone_error(r, fit, zone, text);
     set_day_fraction(r.fields, days);
     r.zone = zone;
     return finish_reading(r);
   }
 
-  if (!f2) return field_error(error_zone);
+  if (!f2) return field_error(r, error_zone, text);
   char *clock[3];
   bool more_clock = false;
   const int clock_parts = split(f2, ':', clock, 3, more_clock);
@@ -344,15 +341,15 @@ reading read_fields(char *f1, char *f2, std::string_view zone2, std::string_view
   if (clock_parts < 1 || !whole_int(clock[0], hour, large)) return failed();
   if (clock_parts < 2 || !whole_int(clock[1], minute, large)) return failed();
   double second = 0.0;
-  if (clock_parts == 3 && !whole_double(clock[2], second)) return field_error(error_zone);
-  if (more_clock) return field_error(error_zone);
+  if (clock_parts == 3 && !whole_double(clock[2], second)) return field_error(r, error_zone, text);
+  if (more_clock) return field_error(r, error_zone, text);
   if (const zone_fit fit = fit_of(error_zone); fit != zone_fit::fits)
-    return zone_error(fit, error_zone);
+    return zone_error(r, fit, error_zone, text);
   r.fields.hour = hour;
   r.fields.minute = minute;
   r.fields.second = second;
   r.zone = error_zone;
-  return finish_reading(r);
+  finish_reading(r);
 }
 
 // ---- ISO 8601 ----------------------------------------------------------------
@@ -381,31 +378,30 @@ bool looks_iso(const char *s) {
   return *p == 'T' && digits == s && (p - digits == 8 || p - digits == 7);
 }
 
-reading iso_failure(parse_failure why, int value = 0) {
-  reading r = whole_text_error(why);
+void iso_failure(reading &r, parse_failure why, int value = 0) {
+  fail(r, why);
   r.why.value = value;
-  return r;
 }
 
 // Seconds of 60 that name no inserted second: why not, with the UTC day of
 // the minute read.
-reading misplaced_leap_second(const zone_rule &zone, double minute_clock_s,
-                              std::string_view zone_name) {
+void misplaced_leap_second(reading &r, const zone_rule &zone, double minute_clock_s,
+                           std::string_view zone_name, const char *text) {
   if (!zone.civil()) {
-    reading r = whole_text_error(parse_failure::scale_leap_second);
-    r.why.zone = zone_name;
-    return r;
+    fail(r, parse_failure::scale_leap_second);
+    r.why.zone_at = static_cast<std::uint16_t>(zone_name.data() - text);
+    r.why.zone_length = static_cast<std::uint16_t>(zone_name.size());
+    return;
   }
   const double utc_s = minute_clock_s - offset_at_local(zone, minute_clock_s);
   const clock_split split = split_clock(utc_s);
   const double next_day_s = static_cast<double>((split.day + 1) * seconds_per_day_int);
-  reading r = whole_text_error(leap_step_at(next_day_s) ? parse_failure::leap_second_elsewhere
-                                                        : parse_failure::no_leap_second);
+  fail(r, leap_step_at(next_day_s) ? parse_failure::leap_second_elsewhere
+                                   : parse_failure::no_leap_second);
   const civil_date date = gregorian_from_days(split.day);
   r.why.year = date.year;
-  r.why.month = date.month;
-  r.why.day = date.day;
-  return r;
+  r.why.month = static_cast<std::int16_t>(date.month);
+  r.why.day = static_cast<std::int16_t>(date.day);
 }
 
 // Extended: [±Y]YYYY-MM-DD or YYYY-DDD, then T or one space and hh:mm,
@@ -414,8 +410,8 @@ reading misplaced_leap_second(const zone_rule &zone, double minute_clock_s,
 // _ZONE or (ZONE) may end the text.  Dates are of the proleptic Gregorian
 // calendar, every field in its range.  `s` is the upper-cased working copy
 // of `text`, of `length` characters.
-reading read_iso(char *s, const char *text, std::size_t length) {
-  const auto unreadable = [] { return whole_text_error(parse_failure::unreadable); };
+void read_iso(reading &r, char *s, const char *text, std::size_t length) {
+  const auto unreadable = [&r] { fail(r, parse_failure::unreadable); };
   char *p = s;
   const bool signed_year = *p == '+' || *p == '-';
   const bool negative = *p == '-';
@@ -431,7 +427,7 @@ reading read_iso(char *s, const char *text, std::size_t length) {
   if (extended) {
     // Four digits, or more with a sign (ISO 8601's expanded years).
     if (signed_year ? year_length < 4 : year_length != 4) return unreadable();
-    if (year_length > 7) return whole_text_error(parse_failure::out_of_range);
+    if (year_length > 7) return fail(r, parse_failure::out_of_range);
     for (const char *d = year_digits; d < p; ++d) year = year * 10 + (*d - '0');
     ++p;
     if (digits_at(p, 2, month) && p[2] == '-' && digits_at(p + 3, 2, day) && !is_digit(p[5])) {
@@ -515,107 +511,92 @@ reading read_iso(char *s, const char *text, std::size_t length) {
     if (last > p) zone = in_text(p, last);
     p = end;
   } else if (*p == '(') {
-    const char *close = static_cast<const char *>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const auto *close =
+        static_cast<const char *>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
     if (designator || !close || close + 1 != end || close == p + 1) return unreadable();
     zone = in_text(p + 1, close);
     p = end;
   }
   if (p != end) return unreadable();
-  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits) return zone_error(fit, zone);
+  if (const zone_fit fit = fit_of(zone); fit != zone_fit::fits)
+    return zone_error(r, fit, zone, text);
 
   // Every field in its range.
-  if (year < min_year || year > max_year) return iso_failure(parse_failure::out_of_range);
+  if (year < min_year || year > max_year) return fail(r, parse_failure::out_of_range);
   std::int64_t days = 0;
   if (ordinal_date) {
     const int length_of_year =
         static_cast<int>(days_from_gregorian(year + 1, 1, 1) - days_from_gregorian(year, 1, 1));
     if (ordinal < 1 || ordinal > length_of_year) {
-      reading r = iso_failure(parse_failure::ordinal_day, length_of_year);
-      r.why.year = year;
-      return r;
+      iso_failure(r, parse_failure::ordinal_day, length_of_year);
+      r.why.year = static_cast<std::int32_t>(year);
+      return;
     }
     days = days_from_gregorian(year, 1, 1) + ordinal - 1;
     const civil_date date = gregorian_from_days(days);
     month = date.month;
     day = date.day;
   } else {
-    if (month < 1 || month > 12) return iso_failure(parse_failure::month, month);
+    if (month < 1 || month > 12) return iso_failure(r, parse_failure::month, month);
     const std::int64_t first = days_from_gregorian(year, month, 1);
-    const int length_of_month = static_cast<int>(
-        (month == 12 ? days_from_gregorian(year + 1, 1, 1) : days_from_gregorian(year, month + 1, 1)) -
-        first);
+    const std::int64_t next =
+        month == 12 ? days_from_gregorian(year + 1, 1, 1) : days_from_gregorian(year, month + 1, 1);
+    const int length_of_month = static_cast<int>(next - first);
     if (day < 1 || day > length_of_month) {
-      reading r = iso_failure(parse_failure::day, length_of_month);
-      r.why.year = year;
-      r.why.month = month;
-      return r;
+      iso_failure(r, parse_failure::day, length_of_month);
+      r.why.year = static_cast<std::int32_t>(year);
+      r.why.month = static_cast<std::int16_t>(month);
+      return;
     }
     days = first + day - 1;
   }
-  if (hour > 24) return iso_failure(parse_failure::hour, hour);
-  if (minute > 59) return iso_failure(parse_failure::minute, minute);
-  if (whole_second > 60) return iso_failure(parse_failure::second, whole_second);
+  if (hour > 24) return iso_failure(r, parse_failure::hour, hour);
+  if (minute > 59) return iso_failure(r, parse_failure::minute, minute);
+  if (whole_second > 60) return iso_failure(r, parse_failure::second, whole_second);
   if (hour == 24 && (minute != 0 || whole_second != 0 || !zero_fraction))
-    return iso_failure(parse_failure::hour_24);
-  if (offset_minutes > 59) return iso_failure(parse_failure::offset_minute, offset_minutes);
+    return iso_failure(r, parse_failure::hour_24);
+  if (offset_minutes > 59) return iso_failure(r, parse_failure::offset_minute, offset_minutes);
 
   const std::int64_t minute_clock = days * seconds_per_day_int + hour * 3600 + minute * 60;
   const double minute_clock_s = static_cast<double>(minute_clock);
-  if (!usable_clock(minute_clock_s)) return iso_failure(parse_failure::out_of_range);
+  if (!usable_clock(minute_clock_s)) return fail(r, parse_failure::out_of_range);
   const zone_rule rule = zone_rule_of(zone);
   const bool leap = whole_second == 60;
   if (leap && !minute_holds_leap_second(rule, minute_clock_s))
-    return misplaced_leap_second(rule, minute_clock_s, zone);
+    return misplaced_leap_second(r, rule, minute_clock_s, zone, text);
 
   double second = 0.0;
   if (second_text) std::from_chars(second_text, second_end, second);
-
-  reading r{};
-  r.is_date = true;
   r.has_fields = r.has_julian_day = true;
   r.julian_day = 0.0;
   r.fields = {static_cast<int>(year), month, day, hour, minute, second};
   r.zone = zone;
   r.in_leap_second = leap;
-  return end_conversion(r, rule, minute_clock_s + second);
+  end_conversion(r, rule, minute_clock_s + second);
 }
 
-reading read_now(double utc_clock_s) {
-  if (!usable_clock(utc_clock_s)) return whole_text_error(range_failure(utc_clock_s));
-  reading r{};
-  r.is_date = true;
+void read_now(reading &r, double utc_clock_s) {
+  if (!usable_clock(utc_clock_s)) return fail(r, range_failure(utc_clock_s));
   r.has_fields = r.has_julian_day = true;
   r.julian_day = 0.0;
   r.fields = fields_from_clock(utc_clock_s);
   r.zone = "UTC";
-  return end_conversion(r, zone_rule_of("UTC"), utc_clock_s);
+  end_conversion(r, zone_rule_of("UTC"), utc_clock_s);
 }
 
-}  // namespace
-
-reading parse_time(const char *text, clock_source now) noexcept {
-  // The working copy, upper case; one byte past the longest text kept tells
-  // a text that is too long.
-  char copy[max_text_length + 2];
-  std::size_t length = 0;
-  while (length <= max_text_length && text[length]) {
-    copy[length] = upper(text[length]);
-    ++length;
-  }
-  if (length > max_text_length) return whole_text_error(parse_failure::too_long);
-  if (length == 0) return whole_text_error(parse_failure::unreadable);
-  copy[length] = '\0';
-
-  if (length == 3 && same(copy, "NOW")) return read_now(now());
-  if (looks_iso(copy)) return read_iso(copy, text, length);
-  if (!std::memchr(copy, '_', length)) return read_compact(copy);
+// What follows the year of a text: the notation that reads it.
+void read_text(reading &r, char *copy, std::size_t length, const char *text, clock_source now) {
+  if (length == 3 && copy[0] == 'N' && copy[1] == 'O' && copy[2] == 'W')
+    return read_now(r, now());
+  if (looks_iso(copy)) return read_iso(r, copy, text, length);
+  if (!std::memchr(copy, '_', length)) return read_compact(r, copy);
 
   // The '_' fields: the first two in the copy, NUL-terminated; what follows
   // the first and the second, up to the last that is no separator, as the
   // zone of each notation (a region's name may hold a '_').
   std::size_t i = 0;
   while (i < length && copy[i] == '_') ++i;
-  if (i == length) return whole_text_error(parse_failure::unreadable);
+  if (i == length) return fail(r, parse_failure::unreadable);
   std::size_t end = length;
   while (copy[end - 1] == '_') --end;
   char *f1 = copy + i;
@@ -633,9 +614,37 @@ reading parse_time(const char *text, clock_source now) noexcept {
   const std::string_view zone2(text + f2_start, end - f2_start);
   const std::string_view zone3(text + f3_start, end - f3_start);
 
-  if (same(f1, "JD")) return read_julian_day(f2, zone3, false);
-  if (same(f1, "MJD")) return read_julian_day(f2, zone3, true);
-  return read_fields(f1, f2, zone2, zone3);
+  const std::size_t f1_length = f1_end - (f1 - copy);
+  if (f1_length == 2 && f1[0] == 'J' && f1[1] == 'D')
+    return read_julian_day(r, f2, zone3, false, text);
+  if (f1_length == 3 && f1[0] == 'M' && f1[1] == 'J' && f1[2] == 'D')
+    return read_julian_day(r, f2, zone3, true, text);
+  read_fields(r, f1, f2, zone2, zone3, text);
+}
+
+}  // namespace
+
+reading parse_time(const char *text, clock_source now) noexcept {
+  reading r{};
+  r.is_date = true;
+  r.zone_known = true;
+  // The working copy, upper case; one byte past the longest text kept tells
+  // a text that is too long.
+  char copy[max_text_length + 2];
+  std::size_t length = 0;
+  while (length <= max_text_length && text[length]) {
+    copy[length] = upper(text[length]);
+    ++length;
+  }
+  if (length > max_text_length) {
+    fail(r, parse_failure::too_long);
+  } else if (length == 0) {
+    fail(r, parse_failure::unreadable);
+  } else {
+    copy[length] = '\0';
+    read_text(r, copy, length, text, now);
+  }
+  return r;
 }
 
 }  // namespace sundisk::time_detail

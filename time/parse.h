@@ -40,11 +40,14 @@ enum class parse_failure : std::uint8_t {
 };
 
 struct failure_detail {
-  std::int64_t year;
-  int month;
-  int day;
-  int value;
-  std::string_view zone;  // a part of the text
+  std::int32_t year;
+  std::int16_t month;
+  std::int16_t day;
+  std::int32_t value;
+  // The zone named, as characters zone_at .. zone_at + zone_length of the
+  // text.
+  std::uint16_t zone_at;
+  std::uint16_t zone_length;
 };
 
 struct reading {
@@ -59,18 +62,19 @@ struct reading {
   // False when no rule knows the zone's name: it was read as UTC.
   bool zone_known;
   parse_failure failure;
-  failure_detail why;
 
   // What sscan_time leaves in its record.  The compact notation writes no
   // Julian day, the JD and MJD notations no calendar fields; every other
   // reading, failures included, writes both.
   bool has_fields;
   bool has_julian_day;
-  civil_fields fields;    // the month brought into 1..12 by whole years
-  double julian_day;      // 2400000.5 added for MJD; 0 for the other notations
+  bool civil;           // the zone follows UTC and its leap seconds
+  bool in_leap_second;  // the seconds read name or pass an inserted second
+  civil_fields fields;  // the month brought into 1..12 by whole years
+  double julian_day;    // 2400000.5 added for MJD; 0 for the other notations
   std::string_view zone;  // as typed (a part of the text) or a default name
-  bool civil;             // the zone follows UTC and its leap seconds
-  bool in_leap_second;    // the seconds read name or pass an inserted second
+
+  failure_detail why;
 };
 
 // UTC clock seconds of the present instant (seconds since 1977.01.01 on a

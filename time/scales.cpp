@@ -48,15 +48,23 @@ struct zone_key {
   int offset_s;
 };
 
+// Sorted by key, for a binary search.
 constexpr auto zone_table = [] {
   std::array<zone_key, std::size(zone_names)> table{};
   for (std::size_t i = 0; i < table.size(); ++i)
     table[i] = {short_name(zone_names[i].name, false), zone_names[i].offset_s};
+  std::sort(table.begin(), table.end(),
+            [](const zone_key &a, const zone_key &b) { return a.key < b.key; });
   return table;
 }();
 static_assert(std::all_of(zone_table.begin(), zone_table.end(),
                           [](const zone_key &z) { return z.key != 0; }),
               "zone names have one to four characters");
+static_assert(std::adjacent_find(zone_table.begin(), zone_table.end(),
+                                 [](const zone_key &a, const zone_key &b) {
+                                   return a.key == b.key;
+                                 }) == zone_table.end(),
+              "each zone name once");
 
 constexpr double hour_s = 3600.0;
 
@@ -110,9 +118,11 @@ zone_offset fixed_zone_offset(std::string_view name, bool fold) noexcept {
     if (c == 'Z') return {true, 0.0};
     return {true, (77 - c) * hour_s};
   }
-  if (const std::uint32_t key = short_name(name, fold))
-    for (const zone_key &z : zone_table)
-      if (key == z.key) return {true, static_cast<double>(z.offset_s)};
+  if (const std::uint32_t key = short_name(name, fold)) {
+    const auto z = std::lower_bound(zone_table.begin(), zone_table.end(), key,
+                                    [](const zone_key &e, std::uint32_t k) { return e.key < k; });
+    if (z != zone_table.end() && z->key == key) return {true, static_cast<double>(z->offset_s)};
+  }
   return {false, 0.0};
 }
 
