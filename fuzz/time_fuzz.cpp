@@ -1,19 +1,25 @@
 // Any text: sscan_time ends, leaves the text as it was and gives a finite
 // value, and sundisk_parse_time reads the same (or reports a failure that
-// sscan_time dates from year -4712); sprint_time writes that value in every
-// precision and in zones of every kind within the length it promises,
-// sundisk_format_time writes the same text with its status, and neither
+// sscan_time dates from year -4712, or an unknown zone, read as UTC);
+// sundisk_parse_time_reason gives the same status with a reason exactly
+// when it is not 0; sprint_time writes that value in every precision and
+// in zones of every kind (regions too) within the length it promises,
+// sundisk_format_time writes the same text with its status, and no
 // reentrant function touches the record.  What is written in a zone the
-// parser accepts reads back within the rounding it was written with, and
+// parser accepts reads back within the rounding it was written with (in a
+// region's repeated hour, as the instant that prints the same text), and
 // seconds of 60 name an instant inside an inserted second.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include <sundisk/time.h>
+#include "time/scales.h"
 #include "time/util_internal.h"
 
 namespace {
@@ -21,8 +27,8 @@ namespace {
 using sundisk::time_detail::civil_time_record;
 using sundisk::time_detail::dattim;
 
-const char *const zones[] = {"UT", "utc", "PST", "nzdt", "Z", "j", "+0530", "-9999", "TAI", "tt",
-                             "GPS", "ABCDEFG",
+const char *const zones[] = {"UT", "utc", "PST", "nzdt", "Z", "j", "+0530", "-9999", "+2", "CEST",
+                             "TAI", "tt", "GPS", "ABCDEFG", "Europe/Paris", "america/los_angeles",
                              // Too long for a reading: printed all the same.
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"};
 
@@ -74,7 +80,9 @@ void check_format(double t, const char *name, int precision) {
 
   const int seconds = printed_seconds(printed);
   check(seconds < 61);
-  if (zone_length > 7) return;  // no reading takes so long a zone
+  const sundisk::time_detail::zone_rule rule = sundisk::time_detail::zone_rule_of(name);
+  // No reading takes so long a zone, but for a region's name.
+  if (zone_length > 7 && !rule.region) return;
   if (t == sundisk::time_detail::sentinel_s) {
     check(std::strtol(printed, nullptr, 10) < 1);
     return;
@@ -90,11 +98,19 @@ void check_format(double t, const char *name, int precision) {
   check(status == 0);
   const double back = sscan_time(printed);
   double back_again = 0;
-  check(sundisk_parse_time(printed, &back_again) == 0 && same_bits(back, back_again));
+  const int read = sundisk_parse_time(printed, &back_again);
+  check(read == (rule.known ? SUNDISK_TIME_OK : SUNDISK_TIME_UNKNOWN_ZONE));
+  check(same_bits(back, back_again));
   // Half a unit of the last digit; a minute that holds an inserted second
   // has 61 s, so rounding it to the minute may move 31 s.
   const double rounding = precision < 0 ? 31.0 : 0.5 * std::pow(10.0, -precision);
-  check(std::fabs(back - t) <= rounding + std::fabs(t) * 1e-14);
+  if (!(std::fabs(back - t) <= rounding + std::fabs(t) * 1e-14)) {
+    // A region's local time that occurs twice reads as the first.
+    check(rule.region != nullptr);
+    char reprinted[128];
+    check(sundisk_format_time(reprinted, sizeof reprinted, name, precision, back) == 0);
+    check(std::strcmp(printed, reprinted) == 0);
+  }
   // 60 seconds are shown only for an instant inside an inserted second.
   if (seconds == 60) {
     std::strcpy(zone, name);
@@ -119,12 +135,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int status = sundisk_parse_time(text.data(), &reentrant);
   check(record_is(read));
   check(text == original);
-  if (status == 0) {
-    check(same_bits(t, reentrant));
+  // 'now' is read twice a moment apart.
+  const bool now = strcasecmp(text.data(), "now") == 0;
+  if (status == SUNDISK_TIME_OK || status == SUNDISK_TIME_UNKNOWN_ZONE) {
+    check(now ? std::fabs(t - reentrant) < 5 : same_bits(t, reentrant));
   } else {
-    check(status == 1 && reentrant == sundisk::time_detail::sentinel_s);
+    check(status == SUNDISK_TIME_NOT_A_DATE && reentrant == sundisk::time_detail::sentinel_s);
     check(read.year == -4712 && read.julian_day == 0.0);
   }
+
+  // The reason: the same status, a message exactly when it is not 0, cut
+  // to the room given.
+  char message[600];
+  double with_reason = 0;
+  const int reason_status =
+      sundisk_parse_time_reason(text.data(), &with_reason, message, sizeof message);
+  check(reason_status == status && record_is(read));
+  check(now ? std::fabs(with_reason - reentrant) < 5 : same_bits(with_reason, reentrant));
+  check((message[0] == '\0') == (status == SUNDISK_TIME_OK));
+  char cut[8];
+  std::memset(cut, 'x', sizeof cut);
+  check(sundisk_parse_time_reason(text.data(), &with_reason, cut, sizeof cut) == status);
+  const std::size_t cut_length = strnlen(cut, sizeof cut);
+  check(cut_length == std::min(std::strlen(message), sizeof cut - 1));
+  check(std::strncmp(cut, message, cut_length) == 0);
 
   for (const char *name : zones)
     for (int precision = -1; precision <= 9; ++precision) check_format(t, name, precision);

@@ -41,15 +41,16 @@ TEST(time_parse_test, field_notation) {
       {"09.1.1_0:0_TAI", sscan_time("2009.1.1_0:0_TAI"), 0, "09 is 2009"},
       {"99.12.31_00:00", 725673632, 0, "1999"},
       {"2010.JAN.01_00:00", 1041379234, 0, "month name"},
-      {"2010.january.01_00:00", 1041379234, 0, "only three letters count, any case"},
+      {"2010.january.01_00:00", 1041379234, 0, "the whole name, any case"},
       {"2010.I.01_00:00", 1041379234, 0, "Roman numeral"},
       {"2010.FEBRUARY.28_00:00", 1046390434, 0, "February by name"},
       {"2010.ii.28_00:00", 1046390434, 0, "numeral in lower case"},
       {"2010.01.01__12:00", 1041422434, 0, "a run of separators is one"},
       {"_2010.01.01_12:00", 1041422434, 0, "leading separator ignored"},
       {"2010..01.01_12:00", 1041422434, 0, "a run of points is one"},
-      {"2010.01.01_12:00:00_UT_EXTRA", 1041422434, 0, "fields after the zone ignored"},
-      {"2010X.01Y.01Z_12H:00M:00S_UT", 1041422434, 0, "characters after a number ignored"},
+      // Both used to read as 2010.01.01_12:00 UT, dropping what follows.
+      {"2010.01.01_12:00:00_UT_EXTRA", sentinel, 0, "a field after the zone: not a date"},
+      {"2010X.01Y.01Z_12H:00M:00S_UT", sentinel, 0, "characters after a number: not a date"},
       {" 2010. 1. 1_ 12: 0: 0", 1041422434, 0, "white space before numbers"},
       {"1582.10.10_00:00", -12439785600, 0, "Julian date, Gregorian 1582.10.20"},
       {"1582.10.04_00:00_TAI", -12440304000, 0, "the day before the reform"},
@@ -70,8 +71,10 @@ TEST(time_parse_test, fields_add_up) {
       {"2010.01.01_25:00", sscan_time("2010.01.02_01:00"), 0, "hour 25"},
       {"2010.01.01_00:-1", sscan_time("2009.12.31_23:59"), 0, "negative minute"},
       {"2010.01.01_00:00:3600_TAI", sscan_time("2010.01.01_01:00_TAI"), 0, "3600 seconds"},
-      {"2010.01.01_00:00:3600", sscan_time("2010.01.01_01:00") - 1, 0,
-       "60 seconds or more mark an inserted second on any date"},
+      // Used to read a second early: 60 seconds or more marked an inserted
+      // second on any date.
+      {"2010.01.01_00:00:3600", sscan_time("2010.01.01_01:00"), 0,
+       "seconds carry where no inserted second ends the minute"},
       {"2010.01.01_00:00:-0.5_TAI", sscan_time("2009.12.31_23:59:59.5_TAI"), 0, "negative seconds"},
   };
   run(cases);
@@ -88,11 +91,14 @@ TEST(time_parse_test, day_fraction) {
       {"2010.01.01.75_UT", sscan_time("2010.01.01_18:00"), 0, "18:00"},
       {"2010.01.01.+5_UT", 1041422434, 0, "sign passed over"},
       {"2010.01.01.-5_UT", 1041379234, 0, "negative fraction is 0"},
-      {"2010.01.01.5X_UT", 1041422434, 0, "characters after the digits ignored"},
+      {"2010.01.01.5X_UT", sentinel, 0, "characters after the digits: not a date"},
       {"2010.01.-3.5_TAI", sscan_time("2009.12.27_12:00_TAI"), 0, "day -3.5, not -2.5"},
-      {"2010.1.1.5_12:00_UT", 1041421714, 0, "second field is the zone: 12 minutes east"},
+      // Used to read 12:00 as twelve minutes east and drop the UT.
+      {"2010.1.1.5_12:00_UT", sentinel, 0, "second field is the zone: the third is left unread"},
+      {"2010.1.1.5_12:00", 1041379234, 0, "second field is the zone: 12 hours east"},
       {"2010.01.01.5_PST", 1041451234, 0, "named zone"},
-      {"2010.01.01. 5_12:00_UT", 1041421714, 0, "white space before the digits"},
+      {"2010.01.01. 5_12:00_UT", sentinel, 0, "a third field is left unread"},
+      {"2010.01.01. 5_UT", 1041422434, 0, "white space before the digits"},
   };
   run(cases);
   sscan_time("2010.01.01.75_UT");
@@ -106,7 +112,7 @@ TEST(time_parse_test, julian_days) {
       {"jd_2451545.0_tai", 725803200, 0, "any case"},
       {"JD_2451545.0_UTC", 725803232, 0, "UTC, 32 leap seconds"},
       {"MJD_51544.5_UT", 725803232, 0, "modified"},
-      {"JD_2451545X_TAI", 725803200, 0, "characters after the number ignored"},
+      {"JD_2451545X_TAI", sentinel, 0, "characters after the number: not a date"},
       {"JD_0x1.2b4b44p+21_TAI", (0x1.2b4b44p+21 - 2443144.5) * 86400, 1e-3, "hexadecimal"},
   };
   run(cases);
@@ -133,7 +139,8 @@ TEST(time_parse_test, zones) {
 
 TEST(time_parse_test, leap_seconds) {
   const read_case cases[] = {
-      {"2010.XII.31_23:59:60_UTC", 1072915233, 0, "no step follows: the second that reads 59"},
+      // Used to read as 23:59:59: every day lost a second at seconds 60.
+      {"2010.XII.31_23:59:60_UTC", 1072915234, 0, "no step follows: carried into 2011"},
       {"2008.12.31_23:59:60.5_UTC", 1009843233.5, 0, "inside the second inserted before 2009"},
       {"2008.12.31_23:59:59.5_UTC", 1009843232.5, 0, "the second before it"},
       {"2009.01.01_00:00:00.5_UTC", 1009843234.5, 0, "the second after it"},

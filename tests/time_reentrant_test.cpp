@@ -181,9 +181,12 @@ TEST(time_reentrant_test, texts_read_back) {
         double back = 0;
         const int read = sundisk_parse_time(text, &back);
         if (t == sentinel) continue;  // a date, but one readers reject by its year
+        // Minutes past 59 are no numeric zone: a name no rule knows, UTC.
+        const int expected_read =
+            std::strcmp(zone, "-9999") == 0 ? SUNDISK_TIME_UNKNOWN_ZONE : SUNDISK_TIME_OK;
         const double rounding =
             precision < 0 ? 30.0 : 0.5 * std::pow(10.0, -precision) + std::fabs(t) * 1e-15;
-        if (status != 0 || read != 0 || !(std::fabs(back - t) <= rounding)) {
+        if (status != 0 || read != expected_read || !(std::fabs(back - t) <= rounding)) {
           ADD_FAILURE() << t << " in " << zone << " wrote " << text << ", read " << back;
           return;
         }

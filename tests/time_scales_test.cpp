@@ -35,8 +35,11 @@ TEST(time_scales_test, zone_offsets) {
     double offset_s;
   } cases[] = {
       {"+0530", 19800},  {"0530", 19800}, {"-0530", -19800},
-      {"5", 300},        {"0099", 5940},  {"123456", 445500},
-      {"  +0100", 3600}, {"-0001", -60},  {"+1200X", 43200},
+      // One or two digits are hours; minutes past 59, more digits or
+      // characters after them are no numeric zone.  '5' used to be five
+      // minutes, '0099' 99 minutes, '123456' and '+1200X' read in part.
+      {"5", 18000},      {"0099", 0},     {"123456", 0},
+      {"  +0100", 3600}, {"-0001", -60},  {"+1200X", 0},
       {"A", 3600},       {"I", 32400},    {"J", 32400},
       {"K", 36000},      {"M", 43200},    {"N", -3600},
       {"Y", -43200},     {"Z", 0},        {"PST", -28800},

@@ -5,10 +5,12 @@
 // are noexcept and allocate nothing.
 #include <sundisk/time.h>
 
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
 #include "time/calendar.h"
+#include "time/face.h"
 #include "time/format.h"
 #include "time/parse.h"
 #include "time/scales.h"
@@ -46,6 +48,19 @@ void set_fields(civil_time_record &r, const civil_fields &f) {
 
 const civil_time_record &dattim() { return state().dattim; }
 
+double system_utc_clock_s() noexcept {
+  using namespace std::chrono;
+  const auto since = system_clock::now().time_since_epoch();
+  const auto whole = floor<seconds>(since);
+  return static_cast<double>(whole.count() - unix_to_epoch_s) +
+         duration<double>(since - whole).count();
+}
+
+sundisk_time_status status_of(const reading &r) noexcept {
+  if (!r.is_date) return SUNDISK_TIME_NOT_A_DATE;
+  return r.zone_known ? SUNDISK_TIME_OK : SUNDISK_TIME_UNKNOWN_ZONE;
+}
+
 const std::array<int, 13> &molen() { return common_month_lengths; }
 
 void date_from_epoch_time(double clock_s) {
@@ -57,11 +72,13 @@ void date_from_epoch_time(double clock_s) {
 using namespace sundisk::time_detail;
 
 extern "C" double sscan_time(const char *text) {
-  const reading r = parse_time(text);
+  const reading r = parse_time(text ? text : "", system_utc_clock_s);
   civil_time_record &d = state().dattim;
   if (r.has_fields) set_fields(d, r.fields);
   if (r.has_julian_day) d.julian_day = r.julian_day;
-  std::memcpy(d.zone, r.zone, std::strlen(r.zone) + 1);
+  std::size_t n = 0;
+  for (; n < r.zone.size() && n < sizeof d.zone - 1; ++n) d.zone[n] = upper(r.zone[n]);
+  d.zone[n] = '\0';
   d.civil = r.civil;
   d.in_leap_second = r.in_leap_second;
   return r.t;
@@ -99,13 +116,13 @@ extern "C" double tai_adjustment(char *zone, double clock_seconds) {
   return tai_adjustment_for(rule, clock_seconds, d.in_leap_second != 0);
 }
 
-extern "C" int sundisk_parse_time(const char *text, double *t) {
+extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) {
   if (t) *t = sentinel_s;
-  if (!text || !t) return 2;
-  const reading r = parse_time(text);
-  if (!r.is_date) return 1;
-  *t = r.t;
-  return 0;
+  if (!text || !t) return SUNDISK_TIME_NULL;
+  const reading r = parse_time(text, system_utc_clock_s);
+  const sundisk_time_status status = status_of(r);
+  if (status != SUNDISK_TIME_NOT_A_DATE) *t = r.t;
+  return status;
 }
 
 extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,

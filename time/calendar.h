@@ -120,6 +120,10 @@ inline constexpr std::array<int, 13> common_month_lengths{31, 31, 28, 31, 30, 31
 inline constexpr std::int64_t seconds_per_day_int = 86400;
 static_assert(seconds_per_day_int == sundisk::seconds_per_day);
 
+// Seconds from 1970.01.01 (the origin of the system clock and of the tz
+// database) to 1977.01.01, 2557 days, both read on one clock.
+inline constexpr std::int64_t unix_to_epoch_s = 2557 * seconds_per_day_int;
+
 // The years -999999 .. 999999: the range of readings and of printed dates,
 // from -999999.01.01_00:00:00 (Julian) to 1000000.01.01_00:00:00
 // (Gregorian), excluded.

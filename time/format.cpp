@@ -142,11 +142,12 @@ clock_fields next_minute(clock_fields c) noexcept {
 
 // The seconds of a minute of the zone's clock: 61 when a leap step takes
 // effect at its end (the minute that holds the inserted second), else 60.
-int minute_length(const zone_rule &zone, const clock_fields &c) noexcept {
+// offset_s: the zone's offset from UTC at the time printed.
+int minute_length(const zone_rule &zone, double offset_s, const clock_fields &c) noexcept {
   if (!zone.civil()) return 60;
   const double end_s =
       static_cast<double>(c.day * seconds_per_day_int) + (c.minute_of_day + 1) * 60.0;
-  return leap_step_at(end_s - zone.offset_s) ? 61 : 60;
+  return leap_step_at(end_s - offset_s) ? 61 : 60;
 }
 
 // The whole seconds of a fixed-point text ("60.000" is 60).
@@ -167,7 +168,8 @@ struct rounded_clock {
 
 // Rounds a clock reading to the precision.  The carry into the minute, the
 // day, the month and the year happens here, once, in integers.
-rounded_clock round_clock(const zone_rule &zone, const clock_fields &c, int precision) noexcept {
+rounded_clock round_clock(const zone_rule &zone, double offset_s, const clock_fields &c,
+                          int precision) noexcept {
   rounded_clock r{};
   r.shown = c;
   if (precision < 0) {
@@ -181,7 +183,7 @@ rounded_clock round_clock(const zone_rule &zone, const clock_fields &c, int prec
     // A reading carries when it rounds up to the minute's end: 60, or 61 in
     // the minute that holds an inserted second.
     const int whole = whole_seconds(r.seconds, res.ptr);
-    r.carried = whole >= 60 && whole >= minute_length(zone, c);
+    r.carried = whole >= 60 && whole >= minute_length(zone, offset_s, c);
     if (r.carried) r.seconds_length = 0;
   }
   if (r.carried) r.shown = next_minute(c);
@@ -210,12 +212,12 @@ formatted format_time(char *out, std::size_t size, std::string_view zone, int pr
   const double clock_s = t + adjustment.seconds;
   bool usable = usable_clock(clock_s);
   clock_fields clock = split_for_print(usable ? clock_s : sentinel_s, adjustment.in_leap_second);
-  rounded_clock rounded = round_clock(rule, clock, precision);
+  rounded_clock rounded = round_clock(rule, adjustment.offset_s, clock, precision);
   if (usable && rounded.shown.day >= end_day) {
     // Rounded up into the year 1000000: outside the range as well.
     usable = false;
     clock = split_for_print(sentinel_s, false);
-    rounded = round_clock(rule, clock, precision);
+    rounded = round_clock(rule, adjustment.offset_s, clock, precision);
   }
   f.status = usable ? format_status::ok : format_status::unusable_time;
 

@@ -84,29 +84,54 @@ inline constexpr double gps_minus_tai_s = -19.0;
 
 enum class scale { tai, tt, gps, civil };
 
+struct region_zone;  // a region of the system's tz database (time/region.h)
+
 // What a zone or scale name means.
 struct zone_rule {
   scale kind;
-  // civil: the zone's offset from UTC, seconds, east positive; a scale: its
-  // clock less TAI (0, 32.184, -19).
+  // civil: the zone's offset from UTC, seconds, east positive (0 for a
+  // region, whose offset changes); a scale: its clock less TAI (0, 32.184,
+  // -19).
   double offset_s;
+  // A civil zone of the tz database, such as Europe/Paris; null otherwise.
+  const region_zone *region = nullptr;
+  // False for a name no rule knows: a civil zone of offset 0.
+  bool known = true;
   constexpr bool civil() const noexcept { return kind == scale::civil; }
 };
 
-// The rule of a name, its letters taken in upper case: "TAI", "TDT" or
-// "TT", "GPS" are scales; every other name is a civil zone with the offset
-// zone_offset_s gives the upper-cased name.
+// The rule of a name, its letters taken in any case: "TAI", "TDT" or "TT",
+// "GPS" are scales; a name holding '/' may be a region of the tz database;
+// every other name is a civil zone with the offset zone_offset_s gives the
+// upper-cased name.
 zone_rule zone_rule_of(std::string_view name) noexcept;
 
-// zone_adjustment: the offset of a civil zone from UTC, seconds, the name
-// compared as given (a numeric name, a military letter, a named zone, or 0).
+struct zone_offset {
+  bool known;  // false: no rule knows the name; the offset is then 0
+  double offset_s;
+};
+
+// The offset of a civil zone from UTC, seconds, the name compared as given
+// or with its letters folded to upper case: a numeric zone, a military
+// letter, a named zone, or unknown.  Regions are not looked at.
+zone_offset fixed_zone_offset(std::string_view name, bool fold) noexcept;
+
+// zone_adjustment: fixed_zone_offset's offset, the name compared as given.
 double zone_offset_s(std::string_view name) noexcept;
+
+// The offset from UTC, seconds east, of a civil zone at UTC clock seconds,
+// and for a reading of its own clock.  A region's local time skipped at
+// the start of summer time takes the offset before the change, and one
+// that occurs twice at its end the first (summer time) offset.
+double offset_at_utc(const zone_rule &zone, double utc_clock_s) noexcept;
+double offset_at_local(const zone_rule &zone, double clock_s) noexcept;
 
 // ---- Conversions between TAI and a clock -----------------------------------
 
 struct clock_adjustment {
   double seconds;       // to add to the epoch time to read the clock
   bool in_leap_second;  // the epoch time lies inside an inserted second
+  double offset_s;      // a civil zone's offset from UTC at that time; 0 for a scale
 };
 
 // utc_adjustment: from an epoch time t to the clock of a zone or scale.

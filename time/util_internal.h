@@ -6,6 +6,7 @@
 #include <array>
 
 #include "time/calendar.h"
+#include "time/parse.h"
 #include "time/scales.h"
 
 namespace sundisk::time_detail {
@@ -23,7 +24,9 @@ struct civil_time_record {
   int minute;          // 0..59
   int civil;           // 1 when the last zone handled follows UTC, 0 for TAI, TDT, TT, GPS
   int in_leap_second;  // 1 when the instant lies inside an inserted second
-  char zone[8];        // zone of the last reading, upper case
+  // Zone of the last reading, upper case: at most 7 characters, or a
+  // region's name.
+  char zone[max_text_length + 1];
 };
 
 // Read access to the record, as the last call left it.

@@ -5,7 +5,7 @@
 sundisk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 sundisk_packages=(
-  cmake ninja-build g++ gcc pkg-config man-db liberfa-dev
+  cmake ninja-build g++ gcc pkg-config man-db liberfa-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libbenchmark-dev
   python3-casacore casacore-data-jpl-de405 casacore-data-jpl-de200
   clang libclang-rt-14-dev

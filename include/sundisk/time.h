@@ -162,6 +162,14 @@ double tai_adjustment(char *zone, double clock_seconds);
 
 /* ---- Reentrant functions ---------------------------------------------- */
 
+/* What sundisk_parse_time and sundisk_parse_time_reason return. */
+enum sundisk_time_status {
+  SUNDISK_TIME_OK = 0,           /* a date, its zone known */
+  SUNDISK_TIME_NOT_A_DATE = 1,   /* no notation reads the text, or a field is out of range */
+  SUNDISK_TIME_NULL = 2,         /* text or t is null */
+  SUNDISK_TIME_UNKNOWN_ZONE = 3  /* a date whose zone no rule knows: read as UTC */
+};
+
 /* sundisk_parse_time: read a date-time text into an epoch time; shares
  * nothing between calls.
  *
@@ -184,7 +192,7 @@ double tai_adjustment(char *zone, double clock_seconds);
  *      is thread-safe.  A good reading of a date in year -4712 (such as
  *      'JD_0_TAI') is a date: it returns 0.
  */
-int sundisk_parse_time(const char *text, double *t);
+enum sundisk_time_status sundisk_parse_time(const char *text, double *t);
 
 /* sundisk_parse_time_reason: sundisk_parse_time that says why a text is
  * not a date.
@@ -202,7 +210,8 @@ int sundisk_parse_time(const char *text, double *t);
  * Returned (function value):
  *            as for sundisk_parse_time.
  */
-int sundisk_parse_time_reason(const char *text, double *t, char *message, size_t size);
+enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, char *message,
+                                                   size_t size);
 
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
