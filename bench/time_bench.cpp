@@ -1,6 +1,8 @@
 // Reading and writing a date-time text against one sscanf / snprintf of the
 // same text: the yardsticks the time library is held to (3x and 2x); the
-// historical functions and the reentrant pair alike.
+// historical functions and the reentrant pair alike.  ISO 8601 readings
+// cost no more than the field notation's; a region's name, once the tz
+// database is loaded, costs a lookup and an offset per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 namespace {
 
 const char *const reading = "1999.12.31_17:21:13.2386_UT";
+const char *const iso_reading = "1999-12-31T17:21:13.2386Z";
+const char *const region_reading = "1999.12.31_09:21:13.2386_America/Los_Angeles";
 // Read through volatiles so nothing is folded at compile time; doubles and
 // DoNotOptimize do not mix well with this compiler.
 volatile double instant_source = 725736105.2386;
@@ -25,6 +29,29 @@ void bm_sscan_time(benchmark::State &state) {
   }
 }
 BENCHMARK(bm_sscan_time);
+
+void bm_sscan_time_iso(benchmark::State &state) {
+  for (auto _ : state) {
+    const char *text = iso_reading;
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(sscan_time(text));
+  }
+  if (sscan_time(iso_reading) != sscan_time(reading)) state.SkipWithError("unexpected instant");
+}
+BENCHMARK(bm_sscan_time_iso);
+
+void bm_sundisk_parse_time_region(benchmark::State &state) {
+  double t = 0;
+  sundisk_parse_time(region_reading, &t);  // loads the tz database
+  for (auto _ : state) {
+    const char *text = region_reading;
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(sundisk_parse_time(text, &t));
+    benchmark::DoNotOptimize(t);
+  }
+  if (t != sscan_time(reading)) state.SkipWithError("unexpected instant");
+}
+BENCHMARK(bm_sundisk_parse_time_region);
 
 void bm_sscanf_fields(benchmark::State &state) {
   for (auto _ : state) {
@@ -72,6 +99,18 @@ void bm_sundisk_format_time_p3(benchmark::State &state) {
   if (std::strcmp(out, "1999.12.31_17:21:13.239_UT") != 0) state.SkipWithError("unexpected text");
 }
 BENCHMARK(bm_sundisk_format_time_p3);
+
+void bm_sundisk_format_time_region_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        sundisk_format_time(out, sizeof out, "America/Los_Angeles", 3, instant_source));
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999.12.31_09:21:13.239_AMERICA/LOS_ANGELES") != 0)
+    state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_sundisk_format_time_region_p3);
 
 void bm_snprintf_p3(benchmark::State &state) {
   char out[64];

@@ -1,6 +1,8 @@
 // Reading date-time texts: notations, zones, fields that add up, failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -353,6 +355,195 @@ TEST(time_parse_test, far_fields_count_from_the_named_month) {
        "back from the Julian 1582.10.01"},
   };
   run(cases);
+}
+
+// Texts that read in part used to give a different instant with no word:
+// 2024.04.08T18:17:00Z and 2024.04.08xyz as 00:00, 2024.04.08.18:17 as
+// 04:19:12, 2024.04.08_6:17pm as 06:17.  The whole text must now be read.
+TEST(time_parse_test, characters_left_unread_are_no_date) {
+  const char *const texts[] = {
+      "2024.04.08T18:17:00Z",  "2024.04.08 18:17",        "2024.04.08-18:17",
+      "2024.04.08xyz",         "2024.04.08.18:17",        "2024.04.08_6:17pm",
+      "2024.04.08 ",           "2024.04.08_18:17:00:00",  "2024.04.08.5.5_UT",
+      "2024.JANX.08_00:00",    "2024.04.08_18:17_UT_X",   "2024.04.08.5_UT_X",
+      "JD_2451545.0_TAI_X",    "JD_2451545.0x",           "MJD_51544.5_",
+      "2024.04.08_18:17x",     "2024.04.08_18:17:05.5s",  "2024.04X.08_00:00",
+      "now_UTC",               " now",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    double t = 0;
+    char message[128];
+    const int status = sundisk_parse_time_reason(text, &t, message, sizeof message);
+    if (std::strcmp(text, "MJD_51544.5_") == 0) {
+      // A separator at the end is still read.
+      EXPECT_EQ(SUNDISK_TIME_OK, status);
+      continue;
+    }
+    EXPECT_EQ(SUNDISK_TIME_NOT_A_DATE, status);
+    EXPECT_EQ(sentinel, t);
+    EXPECT_EQ("cannot read '" + std::string(text) + "' as a date", message);
+    sscan_time(text);
+    EXPECT_EQ(-4712, dattim().year);
+  }
+}
+
+// Numeric zones are hours and minutes: +2 used to be two minutes, -08
+// eight, +05:30 five.
+TEST(time_parse_test, numeric_zones_are_hours_and_minutes) {
+  const struct {
+    const char *zone;
+    double hours;  // east of UTC
+  } cases[] = {
+      {"+2", 2},     {"+02", 2},      {"+0200", 2},  {"+02:00", 2},  {"2", 2},
+      {"-08", -8},   {"-0800", -8},   {"-08:00", -8}, {"-8", -8},    {"+0530", 5.5},
+      {"+05:30", 5.5}, {"+530", 5.5}, {"+5:30", 5.5}, {"-0930", -9.5}, {"+1245", 12.75},
+      {"+00", 0},
+  };
+  const double noon = sscan_time("2024.04.08_12:00_UTC");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.zone);
+    const std::string zone = c.zone;
+    EXPECT_EQ(noon - c.hours * 3600, sscan_time(("2024.04.08_12:00_" + zone).c_str()));
+    EXPECT_EQ(noon - c.hours * 3600, sscan_time(("2024.04.08.5_" + zone).c_str()));
+    EXPECT_EQ(noon - c.hours * 3600, sscan_time(("2024-04-08T12:00_" + zone).c_str()));
+    double t = 0;
+    EXPECT_EQ(SUNDISK_TIME_OK, sundisk_parse_time(("2024.04.08_12:00_" + zone).c_str(), &t));
+  }
+  // Forms of none of those are names no rule knows: UTC, and reported.
+  for (const char *zone : {"+0099", "+123456", "+12:3", "+1200X", "UTC+2", "+2:00:0"}) {
+    SCOPED_TRACE(zone);
+    const std::string text = std::string("2024.04.08_12:00_") + zone;
+    double t = 0;
+    char message[128];
+    EXPECT_EQ(SUNDISK_TIME_UNKNOWN_ZONE,
+              sundisk_parse_time_reason(text.c_str(), &t, message, sizeof message));
+    EXPECT_EQ(noon, t);
+    EXPECT_EQ("unknown zone '" + std::string(zone) + "' in '" + text + "'", message);
+    EXPECT_EQ(noon, sscan_time(text.c_str()));
+  }
+}
+
+// Seconds of 60 or more used to mark an inserted second on any date, so
+// that every day lost a second: 12:00:60 read as 12:00:59, 12:00:75 as
+// 12:01:14.
+TEST(time_parse_test, seconds_carry_outside_inserted_seconds) {
+  const struct {
+    const char *text;
+    const char *same_as;
+    int in_leap_second;
+  } cases[] = {
+      {"2024.04.08_12:00:60", "2024.04.08_12:01", 0},
+      {"2024.04.08_12:00:75", "2024.04.08_12:01:15", 0},
+      {"2024.04.08_23:59:60", "2024.04.09_00:00", 0},
+      {"2010.12.31_23:59:60_UTC", "2011.01.01_00:00_UTC", 0},
+      {"2016.12.31_23:58:60_UTC", "2016.12.31_23:59:00_UTC", 0},
+      {"2016.12.31_23:59:60_TAI", "2017.01.01_00:00_TAI", 0},
+      {"2016.12.31_23:59:60_+01", "2017.01.01_00:00_+01", 0},
+      // The minute that holds the inserted second has 61 seconds.
+      {"2016.12.31_23:59:61_UTC", "2017.01.01_00:00:00_UTC", 1},
+      {"2016.12.31_23:59:75_UTC", "2017.01.01_00:00:14_UTC", 1},
+      {"2017.01.01_00:59:61_+01", "2017.01.01_00:00:00_UTC", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const double expected = sscan_time(c.same_as);
+    EXPECT_EQ(expected, sscan_time(c.text));
+    EXPECT_EQ(c.in_leap_second, dattim().in_leap_second);
+  }
+}
+
+// The inserted seconds of 1972.06.30, 2008.12.31 and 2016.12.31 in every
+// notation that can name them; the compact, JD and MJD notations count
+// days of 86400 s, so they reach the step but not the second before it.
+TEST(time_parse_test, leap_second_days_in_every_notation) {
+  const struct {
+    double step;  // epoch time of the step, as the table of steps was typed
+    const char *field, *field_east, *iso, *iso_east, *compact, *jd;
+  } days[] = {
+      {-142127989, "1972.06.30_23:59:60.5_UTC", "1972.07.01_05:29:60.5_+0530",
+       "1972-06-30T23:59:60.5Z", "1972-06-30T15:59:60.5-08:00", "1972.07.01", "MJD_41499_UTC"},
+      {1009843234, "2008.XII.31_23:59:60.5_UT", "2009.01.01_00:59:60.5_CET",
+       "2008-366T23:59:60.5Z", "20090101T005960.5+0100", "2009.01.01", "JD_2454832.5_UTC"},
+      {1262304037, "2016.12.31_23:59:60.5", "2017.01.01_09:59:60.5_AEST",
+       "2016-12-31 23:59:60.5", "2017-01-01T09:59:60.5+10", "2017.01.01", "MJD_57754_UTC"},
+  };
+  for (const auto &d : days) {
+    SCOPED_TRACE(d.iso);
+    for (const char *text : {d.field, d.field_east, d.iso, d.iso_east}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(d.step - 0.5, sscan_time(text));
+      EXPECT_EQ(1, dattim().in_leap_second);
+      double t = 0;
+      EXPECT_EQ(SUNDISK_TIME_OK, sundisk_parse_time(text, &t));
+      EXPECT_EQ(d.step - 0.5, t);
+    }
+    EXPECT_EQ(d.step, sscan_time(d.compact));
+    EXPECT_EQ(d.step, sscan_time(d.jd));
+  }
+}
+
+TEST(time_parse_test, now_is_the_system_clock) {
+  using namespace std::chrono;
+  // Unix time is UTC without its leap seconds; 37 s behind TAI since 2017.
+  const double unix_s = duration<double>(system_clock::now().time_since_epoch()).count();
+  const double expected = unix_s - 220924800.0 + 37.0;
+  EXPECT_NEAR(expected, sscan_time("now"), 5.0);
+  EXPECT_STREQ("UTC", dattim().zone);
+  EXPECT_EQ(0.0, dattim().julian_day);
+  double t = 0;
+  EXPECT_EQ(SUNDISK_TIME_OK, sundisk_parse_time("NOW", &t));
+  EXPECT_NEAR(expected, t, 5.0);
+  EXPECT_EQ(SUNDISK_TIME_OK, sundisk_parse_time("Now", &t));
+  EXPECT_NEAR(expected, t, 5.0);
+}
+
+// The reasons of the historical notations.
+TEST(time_parse_test, reasons) {
+  const std::string too_long = "2010.01.01_12:00:00.000" + std::string(240, '0') + "_UT";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"garbage", "cannot read 'garbage' as a date"},
+      {"", "cannot read '' as a date"},
+      {"2010.FOO.01_00:00_PST", "cannot read '2010.FOO.01_00:00_PST' as a date"},
+      {"JD_INF", "'JD_INF' is not a date: a number in it is not finite"},
+      {"2010.01.01_12:00:nan_UT", "'2010.01.01_12:00:nan_UT' is not a date: a number in it is not finite"},
+      {"1000000.01.01_00:00",
+       "'1000000.01.01_00:00' is not a date: it lies outside the years -999999 to 999999"},
+      {"2010.99999999999.01_00:00",
+       "'2010.99999999999.01_00:00' is not a date: it lies outside the years -999999 to 999999"},
+      {"2010.01.01_12:00_ABCDEFGH",
+       "'2010.01.01_12:00_ABCDEFGH' is not a date: zone 'ABCDEFGH' is longer than 7 characters"},
+      {too_long, "'" + too_long + "' is not a date: longer than 255 characters"},
+      {"2010.01.01_12:00_pdq", "unknown zone 'pdq' in '2010.01.01_12:00_pdq'"},
+      {"2010.01.01_12:00_Pst", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    double t = 0;
+    char message[512];
+    sundisk_parse_time_reason(c.text.c_str(), &t, message, sizeof message);
+    EXPECT_EQ(c.message, message);
+  }
+  // Cut to the room given, and nothing written without room.
+  char small[10];
+  double t = 0;
+  EXPECT_EQ(SUNDISK_TIME_NOT_A_DATE, sundisk_parse_time_reason("garbage", &t, small, sizeof small));
+  EXPECT_STREQ("cannot re", small);
+  EXPECT_EQ(SUNDISK_TIME_NOT_A_DATE, sundisk_parse_time_reason("garbage", &t, small, 0));
+  EXPECT_EQ(SUNDISK_TIME_OK, sundisk_parse_time_reason("2010.01.01", &t, nullptr, 0));
+  EXPECT_EQ(1041379234.0, t);
+  // Null text or result.
+  char message[64];
+  EXPECT_EQ(SUNDISK_TIME_NULL, sundisk_parse_time_reason(nullptr, &t, message, sizeof message));
+  EXPECT_EQ(sentinel, t);
+  EXPECT_STREQ("the text is null", message);
+  EXPECT_EQ(SUNDISK_TIME_NULL,
+            sundisk_parse_time_reason("2010.01.01", nullptr, message, sizeof message));
+  EXPECT_STREQ("the result pointer is null", message);
+  EXPECT_EQ(sentinel, sscan_time(nullptr));
 }
 
 }  // namespace

@@ -61,6 +61,31 @@ TEST(time_scales_test, zone_offsets) {
   }
 }
 
+// Numeric zones as hours and minutes, and the names added beside the
+// historical ones; ambiguous abbreviations are no names.
+TEST(time_scales_test, numeric_zones_and_summer_time_names) {
+  const struct {
+    const char *zone;
+    double offset_s;
+  } cases[] = {
+      {"+2", 7200},      {"+02", 7200},      {"-08", -28800},   {"-0800", -28800},
+      {"+05:30", 19800}, {"-9:30", -34200},  {"530", 19800},    {"+99", 356400},
+      {"+0560", 0},      {"+05:60", 0},      {"+05:3", 0},      {"+5:300", 0},
+      {"05:30 ", 0},     {"UT", 0},          {"UTC", 0},        {"WEST", 3600},
+      {"CEST", 7200},    {"EEST", 10800},    {"MSK", 10800},    {"AKST", -32400},
+      {"AKDT", -28800},  {"NST", -12600},    {"NDT", -9000},    {"AWST", 28800},
+      {"ACST", 34200},   {"ACDT", 37800},    {"AEST", 36000},   {"AEDT", 39600},
+      {"WAT", 3600},     {"CAT", 7200},      {"SAST", 7200},    {"EAT", 10800},
+      {"PKT", 18000},    {"WIB", 25200},     {"WITA", 28800},   {"WIT", 32400},
+      {"SGT", 28800},    {"HKT", 28800},     {"KST", 32400},    {"IST", 0},
+      {"GST", 0},        {"cest", 0},        {"CESTX", 0},      {"Europe/Paris", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("'") + c.zone + "'");
+    EXPECT_EQ(c.offset_s, zone_adjustment(c.zone));
+  }
+}
+
 TEST(time_scales_test, scales_are_not_civil) {
   const struct {
     const char *zone;

@@ -1,5 +1,7 @@
 sundisk_add_test(time_calendar_test ${CMAKE_CURRENT_SOURCE_DIR}/time_calendar_test.cpp)
 sundisk_add_test(time_parse_test ${CMAKE_CURRENT_SOURCE_DIR}/time_parse_test.cpp)
+sundisk_add_test(time_iso_test ${CMAKE_CURRENT_SOURCE_DIR}/time_iso_test.cpp)
+sundisk_add_test(time_region_test ${CMAKE_CURRENT_SOURCE_DIR}/time_region_test.cpp)
 sundisk_add_test(time_format_test ${CMAKE_CURRENT_SOURCE_DIR}/time_format_test.cpp)
 sundisk_add_test(time_scales_test ${CMAKE_CURRENT_SOURCE_DIR}/time_scales_test.cpp)
 sundisk_add_test(time_roundtrip_test ${CMAKE_CURRENT_SOURCE_DIR}/time_roundtrip_test.cpp)

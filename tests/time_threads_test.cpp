@@ -85,4 +85,35 @@ TEST(time_threads_test, four_threads_agree_with_one) {
   }
 }
 
+// Region names from four threads at once, the first use of the tz
+// database among them: each thread gets what one thread gets.
+TEST(time_threads_test, regions_in_four_threads) {
+  const char *const zones[] = {"Europe/Paris", "america/los_angeles", "Australia/Sydney",
+                               "Asia/Kolkata", "Europe/London"};
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> spread(1.2e9, 1.6e9);
+  std::vector<work_item> items;
+  for (int i = 0; i < 3000; ++i) items.push_back({spread(rng), zones[i % std::size(zones)], i % 4});
+
+  std::vector<std::vector<result>> got(4);
+  std::vector<std::thread> pool;
+  for (int k = 0; k < 4; ++k)
+    pool.emplace_back([&items, &got, k] {
+      for (const work_item &w : items) got[k].push_back(run_one(w));
+    });
+  for (std::thread &t : pool) t.join();
+
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const result expected = run_one(items[i]);
+    for (int k = 0; k < 4; ++k)
+      if (got[k][i].text != expected.text || got[k][i].parse_status != expected.parse_status ||
+          std::memcmp(&got[k][i].back, &expected.back, sizeof expected.back) != 0) {
+        ADD_FAILURE() << items[i].t << " " << items[i].zone << ": " << got[k][i].text << " vs "
+                      << expected.text;
+        return;
+      }
+    EXPECT_EQ(0, expected.parse_status);
+  }
+}
+
 }  // namespace

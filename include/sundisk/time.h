@@ -7,11 +7,14 @@
  * broken-down record inside the library.  zone_adjustment and the sundisk_*
  * functions share nothing and may be called from any thread.
  *
- * Calendar: Julian before 1582.10.15, Gregorian from then on; years are
- * numbered astronomically (year 0 precedes year 1) and run from -999999 to
- * 999999.  Civil zones follow UTC with the leap seconds of 1960.01.01 to
+ * Calendar: Julian before 1582.10.15, Gregorian from then on (ISO 8601
+ * texts excepted: their dates are proleptic Gregorian); years are numbered
+ * astronomically (year 0 precedes year 1) and run from -999999 to 999999.
+ * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
- * uniform scales.
+ * uniform scales.  Regions of the system's tz database (Europe/Paris) are
+ * read through Hinnant's date library; the database is loaded on the first
+ * use of a region name.
  */
 #ifndef SUNDISK_TIME_H
 #define SUNDISK_TIME_H
@@ -27,18 +30,27 @@ extern "C" {
 /* sscan_time: read a date-time text into an epoch time.
  *
  * Given:
- *   text   NUL-terminated, at most 255 characters, any case; not changed.
- *          Notations (the zone is optional in each):
+ *   text   NUL-terminated, at most 255 characters, any case; not changed
+ *          (null reads as the empty text).  Notations (the zone is optional
+ *          in each; the zone when none is given in parentheses):
  *            compact   Y.M.D with D a decimal day, no '_'  '2010.01.01.5'
- *                      (zone UTC)
+ *                      (UTC)
  *            field     Y.M.D_h:m[:s][_ZONE]  "1999.12.31_17:21:13.2386_UT"
  *                      Y.M.D.F[_ZONE], F the digits of the day's fraction
- *                      (zone UTC when none is given)
- *            JD        JD_J[_ZONE]           'JD_2451545.0'   (zone TDT)
- *            MJD       MJD_J[_ZONE]          'MJD_51544.5_UT' (zone TDT)
- *          M may be a number, a month name (first three letters count) or
- *          a Roman numeral I..XII; a field-notation year of exactly two
- *          characters is 1910..2009; ZONE is at most 7 characters.
+ *                      (UTC)
+ *            JD        JD_J[_ZONE]           'JD_2451545.0'   (TDT)
+ *            MJD       MJD_J[_ZONE]          'MJD_51544.5_UT' (TDT)
+ *            ISO 8601  '2024-04-08T18:17:05.25Z', '2024-04-08 18:17',
+ *                      '2024-04-08' (00:00), '2024-099T18:17' (ordinal),
+ *                      '20240408T181705', '2024-04-08T18:17+02:00',
+ *                      '2024-04-08T18:17_TAI', '2024-04-08T18:17:05(TAI)'
+ *                      (UTC); Note 4
+ *            now       'now': the system clock's instant, UTC with the
+ *                      leap seconds
+ *          M may be a number, a month name (at least its first three
+ *          letters: 'SEP', 'SEPT', 'SEPTEMBER') or a Roman numeral I..XII;
+ *          a field-notation year of exactly two characters is 1910..2009;
+ *          ZONE: Note 5.
  *
  * Returned (function value):
  *          the epoch time, seconds.  A text that cannot be read gives the
@@ -49,16 +61,53 @@ extern "C" {
  *          -4712.
  *
  * Notes:
- *   1) Fields are not limited to their ranges: a month outside 1..12 moves
- *      the year, and days, hours, minutes and seconds add up, counted from
- *      the first day of the month named, in its calendar (Julian before
- *      October 1582, Gregorian after it; in October 1582 a reading before
- *      the 15th is a Julian date, from the 15th on a Gregorian one).
- *   2) Seconds of 60 or more name the inserted second before a leap step.
- *   3) Texts over 255 characters, zones over 7 characters, readings that
- *      are not finite and readings outside the years -999999 .. 999999 are
- *      failures (the sentinel).
- *   4) Names no rule knows are civil zones of offset 0 (UTC).
+ *   1) In the compact, field, JD and MJD notations fields are not limited
+ *      to their ranges: a month outside 1..12 moves the year, and days,
+ *      hours, minutes and seconds add up, counted from the first day of
+ *      the month named, in its calendar (Julian before October 1582,
+ *      Gregorian after it; in October 1582 a reading before the 15th is a
+ *      Julian date, from the 15th on a Gregorian one).
+ *   2) Seconds of 60 or more name the inserted second only in a minute
+ *      that holds one, the last minute (on the reading's clock) of a UTC
+ *      day that ends with a leap step: 2016.12.31_23:59:60.5_UTC and
+ *      2017.01.01_00:59:60_+01 lie inside it.  Elsewhere they carry like
+ *      every other field: 12:00:75 is 12:01:15, 2010.12.31_23:59:60 is
+ *      2011.01.01_00:00:00.
+ *   3) The whole text must be read.  Characters after a number or a name
+ *      ('2024.04.08xyz', '2024.04.08_6:17pm'), a time after a compact date
+ *      ('2024.04.08T18:17:00Z', '2024.04.08.18:17'), a '_' field after
+ *      the zone or after a day fraction's zone, a fifth date part and a
+ *      fourth clock part make a failure.  White space before a number and
+ *      runs of separators ('2010.01.01__12:00', '2010..01.01') still read.
+ *   4) ISO 8601: a year of four digits, or more after a sign
+ *      (+10000-01-01); the time after 'T' (any case) or one space, in the
+ *      form of the date (extended 18:17:05 with '-' and ':', basic 181705
+ *      without); seconds' fractions of any length after '.' or ','.  The
+ *      calendar is the proleptic Gregorian one, before 1582 too
+ *      ('1582-10-10' is the Julian 1582.09.30).  Every field lies in its
+ *      range: month 1..12, day within its month, ordinal day within its
+ *      year, hour 0..23 or 24:00:00 (the end of the day), minute 0..59,
+ *      second 0..59, or 60 inside an inserted leap second (Note 2).  A
+ *      zone designator (Z, +hh, +hhmm, +hh:mm, or with '-') follows the
+ *      time directly; or a zone ends the text as _ZONE or (ZONE); not
+ *      both.
+ *   5) Zones: "TAI", "TDT" or "TT" and "GPS" are scales.  Every other name
+ *      is a civil zone: a numeric zone, a military letter or a named zone
+ *      as zone_adjustment reads them, with letters in any case; or a
+ *      region of the system's tz database, a name with a '/' in any case
+ *      ('Europe/Paris', 'america/los_angeles'), whose offset at that date
+ *      includes its summer time.  Region names may be as long as the text;
+ *      other zone names have at most 7 characters.  In a region, a local
+ *      time skipped when summer time begins reads with the offset before
+ *      the change (2024.03.31_02:30_Europe/Paris is 03:30 CEST), one that
+ *      occurs twice when it ends as the first, summer-time one.  After the
+ *      database's last entry (2037 for most regions) its last offset
+ *      holds.
+ *   6) Names no rule knows are civil zones of offset 0 (UTC);
+ *      sundisk_parse_time reports them with a status of their own.
+ *   7) Texts over 255 characters, zones over 7 characters (regions
+ *      excepted), readings that are not finite and readings outside the
+ *      years -999999 .. 999999 are failures (the sentinel).
  */
 double sscan_time(const char *text);
 
@@ -67,8 +116,10 @@ double sscan_time(const char *text);
 /* sprint_time: write an epoch time as a date-time text on a zone's clock.
  *
  * Given:
- *   zone       writable NUL-terminated zone or scale name; upper-cased in
- *              place, and printed so.
+ *   zone       writable NUL-terminated zone or scale name, as sscan_time
+ *              reads it (a region's name prints the region's local time,
+ *              summer time included); upper-cased in place, and printed
+ *              so.
  *   precision  > 0: seconds with that many decimals, zero-filled to
  *              precision + 3 characters ('05.250' for 3);
  *              0: whole seconds (exact halves to even: 00.5 s prints as
@@ -113,13 +164,30 @@ void sprint_time(char *out, char *zone, int precision, double t);
  *   zone   NUL-terminated name, compared as passed (upper-case it first).
  *
  * Returned (function value):
- *          seconds to add to a UTC reading to get the zone's, east positive:
- *          numeric names as hhmm ('+0530' 19800, '5' 300, at most five
- *          characters read, sign included); one letter as the military
- *          zones (A..I +1..+9 h, J +9 h, K..M +10..+12 h, N..Y -1..-12 h,
- *          Z 0); the names PST, YDT, MST, PDT, CST, MDT, EST, CDT, AST,
- *          EDT, ADT, GMT, WET, CET, BST, EET, SST, WST, JST, JDT, NZST,
- *          HST, BDT, YST, HDT, NZDT; 0 for every other name.
+ *          seconds to add to a UTC reading to get the zone's, east positive.
+ *          The first rule that applies:
+ *          numeric, after white space: a sign (optional), then one or two
+ *            digits of hours ('+2' 7200, '-08' -28800), three or four
+ *            digits as hhmm ('+0530' 19800, '-0800') or hh:mm ('+05:30'),
+ *            minutes 0..59, nothing after them;
+ *          one character: the military zones (A..I +1..+9 h, J +9 h,
+ *            K..M +10..+12 h, N..Y -1..-12 h, Z 0);
+ *          a name, in hours: PST -8, YDT -8, MST -7, PDT -7, CST -6,
+ *            MDT -6, EST -5, CDT -5, AST -4, EDT -4, ADT -3, GMT 0, WET 0,
+ *            CET +1, BST +1, EET +2, SST +8, WST +8, JST +9, JDT +10,
+ *            NZST +12, HST -10, BDT -10, YST -9, HDT -9, NZDT +13 (the
+ *            historical list, offsets as they were); UT 0, UTC 0,
+ *            WEST +1, CEST +2, EEST +3, MSK +3, AKST -9, AKDT -8,
+ *            NST -3:30, NDT -2:30, AWST +8, ACST +9:30, ACDT +10:30,
+ *            AEST +10, AEDT +11, WAT +1, CAT +2, SAST +2, EAT +3, PKT +5,
+ *            WIB +7, WITA +8, WIT +9, SGT +8, HKT +8, KST +9;
+ *          0 for every other name: unknown ones, numbers in no form above
+ *            ('0099', '123456', '+1200X'), and regions (Europe/Paris),
+ *            whose offset depends on the date.
+ *
+ * Notes:
+ *   1) Abbreviations that name several zones, such as IST (India, Ireland,
+ *      Israel), GST or PHT, are left out; use a numeric zone or a region.
  */
 double zone_adjustment(const char *zone);
 
@@ -132,8 +200,8 @@ double zone_adjustment(const char *zone);
  * Returned (function value):
  *          seconds to add to t to get the clock seconds of that zone or
  *          scale (every day 86400 s): 0 for TAI, 32.184 for TDT and TT,
- *          -19 for GPS, otherwise the zone's offset less the leap steps
- *          reached at t.
+ *          -19 for GPS, otherwise the zone's offset at t (a region's with
+ *          its summer time) less the leap steps reached at t.
  *
  * Notes:
  *   1) Inside an inserted second the clock repeats the second before it;
@@ -151,7 +219,8 @@ double utc_adjustment(char *zone, double t);
  * Returned (function value):
  *          seconds to subtract from clock_seconds to get the epoch time:
  *          0 for TAI, 32.184 for TDT and TT, -19 for GPS, otherwise the
- *          zone's offset less the leap steps the UTC reading has reached.
+ *          zone's offset (a region's for that local time, sscan_time's
+ *          Note 5) less the leap steps the UTC reading has reached.
  *
  * Notes:
  *   1) A civil reading marked as inside a leap second (by the last
@@ -177,20 +246,25 @@ enum sundisk_time_status {
  *   text   NUL-terminated; any notation sscan_time reads; not changed.
  *
  * Returned:
- *   t      the epoch time, seconds; the sentinel -211087684800 when the
- *          text is not a date or text is null.
+ *   t      the epoch time, seconds: for SUNDISK_TIME_OK and
+ *          SUNDISK_TIME_UNKNOWN_ZONE the value sscan_time returns; the
+ *          sentinel -211087684800 otherwise.
  *
  * Returned (function value):
- *          0: t holds the instant the text names, the value sscan_time
- *          returns; 1: the text is not a date (every reading on which
- *          sscan_time fails and returns a value of year -4712: the
- *          sentinel, or for a failed field the sentinel's date in the
- *          named zone); 2: text or t is null.
+ *          SUNDISK_TIME_OK: t holds the instant the text names;
+ *          SUNDISK_TIME_NOT_A_DATE: the text is not a date (every reading
+ *            on which sscan_time fails and returns a value of year -4712:
+ *            the sentinel, or for a failed field the sentinel's date in
+ *            the named zone);
+ *          SUNDISK_TIME_NULL: text or t is null;
+ *          SUNDISK_TIME_UNKNOWN_ZONE: a date whose zone no rule knows
+ *            ('IST', 'UTC+2', 'Mars/Olympus'); t holds it read as UTC, as
+ *            sscan_time reads it.
  *
  * Notes:
  *   1) Reads exactly as sscan_time does, but writes no shared record and
- *      is thread-safe.  A good reading of a date in year -4712 (such as
- *      'JD_0_TAI') is a date: it returns 0.
+ *      is thread-safe (region names included).  A good reading of a date
+ *      in year -4712 (such as 'JD_0_TAI') is a date.
  */
 enum sundisk_time_status sundisk_parse_time(const char *text, double *t);
 
@@ -203,9 +277,28 @@ enum sundisk_time_status sundisk_parse_time(const char *text, double *t);
  *
  * Returned:
  *   t        as for sundisk_parse_time
- *   message  "" for a date; otherwise the reason, naming the text:
- *            "cannot read '...' as a date", "unknown zone 'Z' in '...'"
- *            (cut to fit)
+ *   message  "" for SUNDISK_TIME_OK; otherwise the reason, naming the text
+ *            as given, cut to fit:
+ *              cannot read '<text>' as a date
+ *                  (no notation reads the whole text)
+ *              '<text>' is not a date: <why>
+ *                  (a notation reads it, but a value is out of range);
+ *                  <why> is one of: longer than 255 characters;
+ *                  zone '<ZONE>' is longer than 7 characters;
+ *                  a number in it is not finite;
+ *                  it lies outside the years -999999 to 999999;
+ *                  there is no month <M>; <Month> <year> has <N> days;
+ *                  <year> has <N> days; there is no hour <H>;
+ *                  there is no minute <M>; there is no second <S>;
+ *                  hour 24 is only 24:00:00, the end of the day;
+ *                  a zone offset has no minute <M>;
+ *                  no leap second ends <YYYY-MM-DD> (the UTC day);
+ *                  the leap second of <YYYY-MM-DD> is 23:59:60 UTC;
+ *                  <SCALE> has no leap seconds
+ *              unknown zone '<ZONE>' in '<text>'
+ *                  (SUNDISK_TIME_UNKNOWN_ZONE; the zone as typed)
+ *              the text is null / the result pointer is null
+ *                  (SUNDISK_TIME_NULL)
  *
  * Returned (function value):
  *            as for sundisk_parse_time.
@@ -218,8 +311,8 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  *
  * Given:
  *   size       bytes of out, NUL included.
- *   zone       NUL-terminated zone or scale name, any case; not written
- *              (the text carries it in upper case).
+ *   zone       NUL-terminated zone or scale name, any case, a region's
+ *              name too; not written (the text carries it in upper case).
  *   precision  as for sprint_time.
  *   t          epoch time, seconds.
  *
@@ -234,8 +327,11 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  *
  * Notes:
  *   1) Writes exactly what sprint_time writes for the zone, but writes no
- *      shared record and is thread-safe.  A size of sprint_time's longest
- *      text always suffices.
+ *      shared record and is thread-safe (region names included).  A size
+ *      of sprint_time's longest text always suffices.
+ *   2) A text in a region's local time names its instant, but for the
+ *      hour that occurs twice when summer time ends: sundisk_parse_time
+ *      reads it as the first.
  */
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t);
 
