@@ -100,9 +100,11 @@ extern "C" {
  *      other zone names have at most 7 characters.  In a region, a local
  *      time skipped when summer time begins reads with the offset before
  *      the change (2024.03.31_02:30_Europe/Paris is 03:30 CEST), one that
- *      occurs twice when it ends as the first, summer-time one.  After the
- *      database's last entry (2037 for most regions) its last offset
- *      holds.
+ *      occurs twice when it ends as the first, summer-time one.  Regions
+ *      are read from the database's files ($TZDIR, else
+ *      /usr/share/zoneinfo); after a file's last transition its rule
+ *      (summer time included) holds, before its first its local mean
+ *      time.
  *   6) Names no rule knows are civil zones of offset 0 (UTC);
  *      sundisk_parse_time reports them with a status of their own.
  *   7) Texts over 255 characters, zones over 7 characters (regions
