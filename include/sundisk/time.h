@@ -13,8 +13,11 @@
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
- * read through Hinnant's date library; the database is loaded on the first
- * use of a region name.
+ * read through Hinnant's date library, in the module libsundisk_tz.so that
+ * is loaded with the database on the first region name: from
+ * ../lib/sundisk beside the running program (or beside the shared object
+ * that holds this library), else from the configured installation, else
+ * from the system's library path.  Without it no name is a region.
  */
 #ifndef SUNDISK_TIME_H
 #define SUNDISK_TIME_H
