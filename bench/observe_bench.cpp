@@ -23,7 +23,7 @@ struct open_table {
   ~open_table() { sundisk_table_close(t); }
 };
 
-void observe(benchmark::State &st, double step_s) {
+void observe(benchmark::State &st, double step_s, int model = SUNDISK_MODEL_CLASSIC) {
   open_table table;
   if (!table.t) {
     st.SkipWithError("default table absent");
@@ -32,7 +32,9 @@ void observe(benchmark::State &st, double step_s) {
   sundisk_view earth, at_site;
   bool other = false;
   for (auto _ : st) {
-    sundisk_observe(table.t, other ? t0 + step_s : t0, &site, &earth, &at_site, nullptr, 0);
+    const sundisk_options options{model, 0};
+    sundisk_observe_with(table.t, other ? t0 + step_s : t0, &site, &options, &earth, &at_site,
+                         nullptr, 0);
     other = !other;
     benchmark::DoNotOptimize(earth);
     benchmark::DoNotOptimize(at_site);
@@ -48,6 +50,10 @@ BENCHMARK(observe_cached);
 // 32 days apart: every call reads another record.
 void observe_record_change(benchmark::State &st) { observe(st, 32 * 86400.0); }
 BENCHMARK(observe_record_change);
+
+// The iau model: the site's orientation from IAU 2006/2000A.
+void observe_iau_cached(benchmark::State &st) { observe(st, 60.0, SUNDISK_MODEL_IAU); }
+BENCHMARK(observe_iau_cached);
 
 // The site, the time quantities and both views from a given Earth state.
 void geometry_alone(benchmark::State &st) {

@@ -39,15 +39,8 @@ std::string version(const char *table_path) {
   int series = 0;
   sundisk_table_span(table, &first, &last, &series);
   sundisk_table_close(table);
-  auto date = [](double jd_tt) {
-    char t[64];
-    sundisk_format_time(t, sizeof t, "TT", -1,
-                        (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
-    std::string s = t;
-    return s.substr(0, s.find('_'));
-  };
-  return text + "default table: " + path + ", DE" + std::to_string(series) + ", " + date(first) +
-         " to " + date(last) + "\n";
+  return text + "default table: " + path + ", DE" + std::to_string(series) + ", " +
+         table_date(first) + " to " + table_date(last) + "\n";
 }
 
 }  // namespace

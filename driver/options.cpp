@@ -170,7 +170,8 @@ bool read_date(std::string_view what, const char *text, double &t, std::string &
   const int status = sundisk_parse_time_reason(text, &parsed, why, sizeof why);
   if (status != 0) {
     reason = what.empty() ? std::string(why) : std::string(what) + ": " + why;
-    if (what.empty() && status == 1) reason += " or an option";
+    // A bare argument no notation reads could have been a misspelt option.
+    if (what.empty() && reason.rfind("cannot read ", 0) == 0) reason += " or an option";
     return false;
   }
   char formatted[64];

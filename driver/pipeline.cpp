@@ -152,7 +152,15 @@ class batch_runner {
     const std::size_t n = items.size();
     // A short batch is not worth a thread.
     const std::size_t threads = std::min(tables_.size(), std::max<std::size_t>(1, n / 256));
-    std::vector<slice_output> results(threads);
+    // The slices' buffers live as long as the run: each batch reuses the
+    // memory of the one before instead of growing it anew.
+    if (results_.size() < threads) results_.resize(threads);
+    for (std::size_t k = 0; k < threads; ++k) {
+      results_[k].out.clear();
+      results_[k].err.clear();
+      results_[k].failed = false;
+    }
+    auto &results = results_;
     const item *base = items.data();
     if (threads == 1) {
       compute(context_, *tables_[0], base, base + n, results[0]);
@@ -166,10 +174,10 @@ class batch_runner {
       }
       for (auto &w : workers) w.join();
     }
-    for (const auto &r : results) {
-      io_.write(r.out);
-      io_.message(r.err);
-      failed_ = failed_ || r.failed;
+    for (std::size_t k = 0; k < threads; ++k) {
+      io_.write(results[k].out);
+      io_.message(results[k].err);
+      failed_ = failed_ || results[k].failed;
     }
   }
 
@@ -177,6 +185,7 @@ class batch_runner {
   const run_context &context_;
   std::vector<table_ptr> &tables_;
   sink &io_;
+  std::vector<slice_output> results_;
   bool failed_ = false;
 };
 
@@ -247,23 +256,24 @@ void run_list(int fd, batch_runner &runner, sink &io, progress &shown, std::size
 
 }  // namespace
 
+std::string table_date(double jd_tt) {
+  char text[64];
+  sundisk_format_time(text, sizeof text, "TT", -1,
+                      (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
+  const std::string s = text;
+  return s.substr(0, s.find('_'));
+}
+
 std::string outside_table_note(sundisk_table &table, const std::string &path, double t) {
   double first = 0, last = 0;
   if (sundisk_table_span(&table, &first, &last, nullptr) != 0) return {};
   const double jd = (t + tt_minus_tai_s) / seconds_per_day + epoch_jd;
   if (jd >= first && jd <= last) return {};
-  auto date = [](double jd_tt) {
-    char text[64];
-    sundisk_format_time(text, sizeof text, "TT", -1,
-                        (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
-    std::string s = text;
-    return s.substr(0, s.find('_'));
-  };
   char when[64];
   sundisk_format_time(when, sizeof when, "UT", 0, t);
   return "sundisk: " + std::string(when) + " is outside the table " +
-         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + date(first) + " to " +
-         date(last) + ")";
+         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + table_date(first) +
+         " to " + table_date(last) + ")";
 }
 
 int run_instants(const run_options &options, const run_context &context, std::FILE *in,

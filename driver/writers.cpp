@@ -238,17 +238,23 @@ void append_failed(const run_context &run, double t, std::string &out) {
 std::string iso_utc(double t) {
   char text[64];
   sundisk_format_time(text, sizeof text, "UTC", 3, t);
-  // 2024.04.08_18:17:00.000_UTC -> 2024-04-08T18:17:00.000Z
-  std::string s = text;
+  // 2024.04.08_18:17:00.000_UTC -> 2024-04-08T18:17:00.000Z; a year outside
+  // 0000..9999 in ISO 8601's expanded form, with its sign and four digits.
+  const std::string s = text;
   const auto date_end = s.find('_');
   const auto zone = s.rfind('_');
   if (date_end == std::string::npos || zone == date_end) return s;
-  for (std::size_t i = 1; i < date_end; ++i)
-    if (s[i] == '.') s[i] = '-';
-  s[date_end] = 'T';
-  s.resize(zone);
-  s += 'Z';
-  return s;
+  const auto year_end = s.find('.', 1);
+  std::string year = s.substr(0, year_end);
+  const bool negative = year[0] == '-';
+  if (negative) year.erase(0, 1);
+  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  std::string iso = negative ? "-" + year : year.size() > 4 ? "+" + year : year;
+  for (std::size_t i = year_end; i < date_end; ++i) iso += s[i] == '.' ? '-' : s[i];
+  iso += 'T';
+  iso.append(s, date_end + 1, zone - date_end - 1);
+  iso += 'Z';
+  return iso;
 }
 
 void append_number(std::string &out, double x) {

@@ -146,3 +146,43 @@ bool table::state(int target, int centre, bool km, double jd, double out[6], std
 }
 
 }  // namespace sundisk::ephemeris
+
+namespace sundisk::ephemeris {
+
+bool solar_states_at(table &t, double jd, solar_states &out, std::string &message) {
+  out = solar_states{};
+  if (t.builtin()) {
+    double earth[6], sun[6];
+    if (!builtin_state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, earth, message) ||
+        !builtin_state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, jd, sun, message))
+      return false;
+    for (int k = 0; k < 6; ++k) {
+      out.earth_from_sun[k] = earth[k];
+      out.sun_from_barycentre[k] = sun[k];
+    }
+    return true;
+  }
+  series_set wanted = needs[SUNDISK_EARTH];
+  wanted.add(series::sun);
+  out.have_nutations = t.holds(series::nutations);
+  if (out.have_nutations) wanted.add(series::nutations);
+  const date_parts d = parts_of(jd);
+  series_states s;
+  if (!t.evaluate(d.whole, d.fraction, wanted, false, s, message)) return false;
+  const state_vector &emb = row(s, series::earth_moon_barycentre);
+  const state_vector &geocentric = row(s, series::geocentric_moon);
+  const state_vector &sun = row(s, series::sun);
+  const double divisor = t.header().earth_moon_mass_ratio + 1;
+  for (int k = 0; k < 6; ++k) {
+    const double earth = emb[k] - geocentric[k] / divisor;
+    out.earth_from_sun[k] = earth - sun[k];
+    out.sun_from_barycentre[k] = sun[k];
+  }
+  if (out.have_nutations) {
+    out.dpsi = row(s, series::nutations)[0];
+    out.deps = row(s, series::nutations)[1];
+  }
+  return true;
+}
+
+}  // namespace sundisk::ephemeris

@@ -28,6 +28,21 @@ inline date_parts parts_of(double jd) { return {std::trunc(jd), std::fmod(jd, 1.
 bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
                 std::string &message);
 
+// What the solar geometry needs of one date, from one evaluation: the
+// Earth relative to the Sun and the Sun relative to the barycentre (au,
+// au/day), and the nutations in longitude and obliquity (rad) when the
+// table holds them.
+struct solar_states {
+  state_vector earth_from_sun;
+  state_vector sun_from_barycentre;
+  bool have_nutations;
+  double dpsi, deps;
+};
+
+// The states at Julian date jd; false with the message on failure.  The
+// Earth is the same, to the bit, as state(Earth, Sun) gives it.
+bool solar_states_at(table &t, double jd, solar_states &out, std::string &message);
+
 }  // namespace sundisk::ephemeris
 
 #endif  // SUNDISK_EPHEMERIS_BODIES_H

@@ -42,13 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
   if (size > 0) args.push_back(arg);
+  // The program sees each argument up to its first NUL, as argv holds it.
   std::string format = "text";
-  bool informative = false;
+  bool informative = false, carrington = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string &a = args[i];
-    if (a == "-n" || a == "-to" || a == "-step" || a == "-" || a == "-j") return 0;
-    if (a == "-o" && i + 1 < args.size()) format = args[i + 1];
+    const std::string a = args[i].c_str();
     if (a == "-h" || a == "--help" || a == "--version") informative = true;
+  }
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string a = args[i].c_str();
+    if (a == "-n" || a == "-to" || a == "-step" || a == "-" || a == "-j") return 0;
+    const bool valued = a == "-f" || a == "-lon" || a == "-lat" || a == "-alt" || a == "-o" ||
+                        a == "-model" || a == "-rsun" || a == "-carr";
+    if (!valued || i + 1 >= args.size()) continue;
+    const std::string value = args[++i].c_str();
+    if (a == "-o") format = value;
+    if (a == "-carr") carrington = true;
   }
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
@@ -66,14 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t lines = count_lines(out_text, out_size);
   const std::size_t record_lines = format == "csv"    ? 3
                                    : format == "json" ? 1
-                                   : format == "fits" ? 26
+                                   : format == "fits" ? 31
                                                       : 5;
   switch (status) {
     case sundisk::exit_ok:
-      check(informative ? out_size > 0 : lines == record_lines);
+      // -carr names its instant on a line of its own before the report.
+      check(informative ? out_size > 0
+                        : lines == record_lines + (carrington && format == "text" ? 1 : 0));
       break;
     case sundisk::exit_ephemeris_failed:
-      check(!informative && lines == (format == "text" || format == "csv" ? 1u : 0u));
+      check(!informative && lines == (carrington                            ? 0u
+                                      : format == "text" || format == "csv" ? 1u
+                                                                            : 0u));
       break;
     case sundisk::exit_usage:
       check(out_size == 0 && std::strstr(err_text, "Usage: sundisk ") != nullptr);

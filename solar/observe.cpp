@@ -1,15 +1,16 @@
 #include "solar/observe.h"
 
 #include <erfa.h>
+#include <sundisk/time.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "ephemeris/bodies.h"
 #include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
-#include "time/scales.h"
 
 namespace sundisk {
 
@@ -36,22 +37,18 @@ bool failed(std::string &message) {
   return false;
 }
 
-// The bias-precession-nutation matrix of date (GCRS to the true equator
-// and equinox of date): IAU 2006 precession with the table's nutations,
-// or IAU 2000B nutation for a table without them.
-bool frame_of_date(sundisk_table &table, double jd_tt, double rbpn[3][3], std::string &message) {
-  double dpsi, deps;
-  if (table.holds(ephemeris::series::nutations)) {
-    double nut[6];
-    if (!table.state(SUNDISK_NUTATIONS, 0, false, jd_tt, nut, message)) return failed(message);
-    dpsi = nut[0];
-    deps = nut[1];
-  } else {
-    eraNut00b(j2000_jd, jd_tt - j2000_jd, &dpsi, &deps);
-  }
-  double epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
-  eraPn06(j2000_jd, jd_tt - j2000_jd, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
-  return true;
+// The celestial intermediate pole (the north of the true equator of date)
+// as a unit vector of the GCRS: IAU 2006 precession with the table's
+// nutations, or IAU 2000B nutation for a table without them.
+void pole_of_date(double jd_tt, const ephemeris::solar_states &states, double pole[3]) {
+  double dpsi = states.dpsi, deps = states.deps;
+  if (!states.have_nutations) eraNut00b(j2000_jd, jd_tt - j2000_jd, &dpsi, &deps);
+  double gamb, phib, psib, epsa, x, y;
+  eraPfw06(j2000_jd, jd_tt - j2000_jd, &gamb, &phib, &psib, &epsa);
+  eraFw2xy(gamb, phib, psib + dpsi, epsa + deps, &x, &y);
+  pole[0] = x;
+  pole[1] = y;
+  pole[2] = std::sqrt(1 - x * x - y * y);
 }
 
 // The apparent direction (unit vector) of a point `to` metres from the
@@ -66,53 +63,36 @@ void apparent(const double to[3], const double v_bary[3], double dist_au, double
   eraAb(natural, v, dist_au, bm1, out);
 }
 
+double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 // Position angle of the Sun's north pole point from its centre, as seen
 // from r (the viewer relative to the Sun as the light left it), east of
-// the north of the true equator of date; degrees.
+// the north of the true equator of date (the pole n); degrees.
 double position_angle_deg(const double r[3], const double v_bary[3], double rsun_m,
-                          double rbpn[3][3]) {
+                          const double n[3]) {
   const double dist_au = norm(r) / metres_per_au;
   const double centre[3] = {-r[0], -r[1], -r[2]};
   const double pole[3] = {-r[0] + rsun_m * solar_e3[0], -r[1] + rsun_m * solar_e3[1],
                           -r[2] + rsun_m * solar_e3[2]};
-  double a[3], b[3], a_date[3], b_date[3];
+  double a[3], b[3];
   apparent(centre, v_bary, dist_au, a);
   apparent(pole, v_bary, dist_au, b);
-  eraRxp(rbpn, a, a_date);
-  eraRxp(rbpn, b, b_date);
-  double ra_a, dec_a, ra_b, dec_b;
-  eraC2s(a_date, &ra_a, &dec_a);
-  eraC2s(b_date, &ra_b, &dec_b);
-  return eraPas(ra_a, dec_a, ra_b, dec_b) * deg_per_rad;
-}
-
-// The site from its WGS84 coordinates, in the GCRS: IAU 2006/2000A
-// precession-nutation and the Earth rotation angle, UT1 taken as UTC.
-site_vectors iau_site(double t, const sundisk_site &site) {
-  using namespace time_detail;
-  const double utc_s = t + utc_adjustment_for(zone_rule_of("UTC"), t).seconds;
-  const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
-  const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
-  double pv[2][3];
-  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
-           eraSp00(epoch_jd, tt_days), era, pv);
-  double rc2i[3][3];
-  eraC2i06a(epoch_jd, tt_days, rc2i);
-  site_vectors s;
-  eraTrxp(rc2i, pv[0], s.pos);
-  eraTrxp(rc2i, pv[1], s.vel);
-  return s;
+  // At a, north is n less its part along a, and east is n x a: the bearing
+  // of b needs only the pole, not the equinox.
+  const double axb[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                         a[0] * b[1] - a[1] * b[0]};
+  return std::atan2(dot(n, axb), dot(n, b) - dot(n, a) * dot(a, b)) * deg_per_rad;
 }
 
 struct instant_frame {
   report_times q;
-  double rbpn[3][3];
+  double pole[3];        // the celestial pole of date, GCRS
   double sun_bary_v[3];  // m/s
   sundisk_options options;
 };
 
 // One viewpoint at r (m) moving at v (m/s), both relative to the Sun.
-sundisk_view view_from(instant_frame &f, const double r[3], const double v[3]) {
+sundisk_view view_from(const instant_frame &f, const double r[3], const double v[3]) {
   const double rsun_m = f.options.rsun_km * 1000.0;
   const double d = norm(r);
   const double light_s = (d - rsun_m) / speed_of_light_m_s;
@@ -146,7 +126,7 @@ sundisk_view view_from(instant_frame &f, const double r[3], const double v[3]) {
     // The distance is the Sun's now, as in the classic model.
     view.dist_au = d / metres_per_au;
   }
-  view.p_deg = position_angle_deg(retarded, v_bary, rsun_m, f.rbpn);
+  view.p_deg = position_angle_deg(retarded, v_bary, rsun_m, f.pole);
   view.radius_arcsec = std::asin(rsun_m / d) * arcsec_per_rad;
   view.light_time_s = light_s;
   return view;
@@ -207,18 +187,20 @@ bool observe(sundisk_table &table, double t, const sundisk_site &site,
   instant_frame f;
   f.q = times_of(t);
   f.options = options;
+  ephemeris::solar_states states;
+  if (!ephemeris::solar_states_at(table, f.q.jd_tt, states, message)) return failed(message);
   double centre[6];
-  if (!earth_state(table, f.q.jd_tt, centre, message)) return false;
-  double sun[6];
-  if (!table.state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, f.q.jd_tt, sun, message))
-    return failed(message);
-  for (int k = 0; k < 3; ++k) f.sun_bary_v[k] = sun[k + 3] * mps_per_au_per_day;
-  if (!frame_of_date(table, f.q.jd_tt, f.rbpn, message)) return false;
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = states.earth_from_sun[k] * metres_per_au;
+    centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
+    f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
+  }
+  pole_of_date(f.q.jd_tt, states, f.pole);
 
   const site_vectors s =
       options.model == SUNDISK_MODEL_CLASSIC
           ? rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m)
-          : iau_site(t, site);
+          : wgs84_site(t, site);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "solar/constants.h"
+#include "time/scales.h"
 
 namespace sundisk {
 
@@ -22,6 +23,22 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   const double theta = two_pi * since / sidereal_day_s + lon_rad;
   const double st = std::sin(theta), ct = std::cos(theta);
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
+}
+
+site_vectors wgs84_site(double t, const sundisk_site &site) {
+  using namespace time_detail;
+  const double utc_s = t + utc_adjustment_for(zone_rule_of("UTC"), t).seconds;
+  const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
+  const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
+  double pv[2][3];
+  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
+           eraSp00(epoch_jd, tt_days), era, pv);
+  double rc2i[3][3];
+  eraC2i06a(epoch_jd, tt_days, rc2i);
+  site_vectors s;
+  eraTrxp(rc2i, pv[0], s.pos);
+  eraTrxp(rc2i, pv[1], s.vel);
+  return s;
 }
 
 void site_itrs(const sundisk_site &site, double xyz[3]) {

@@ -16,6 +16,11 @@ struct site_vectors {
 // altitude in metres above the model radius.
 site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m);
 
+// The site at epoch time t from its WGS84 longitude, latitude and height,
+// in the GCRS: IAU 2006/2000A precession-nutation and the Earth rotation
+// angle, UT1 taken as UTC, no polar motion.
+site_vectors wgs84_site(double t, const sundisk_site &site);
+
 // The site's Earth-fixed (ITRS) position, metres, from its WGS84 geodetic
 // longitude, latitude and height.  Zeros where WGS84 cannot place it.
 void site_itrs(const sundisk_site &site, double xyz[3]);

@@ -143,6 +143,50 @@ TEST(command_line_test, arguments_read_as_what_they_say) {
             "-f: the path is longer than 255 characters");
 }
 
+TEST(command_line_test, dates_as_people_type_them) {
+  struct typed_case {
+    const char *typed;
+    const char *instant;  // as the field notation reads it; null: refused
+    const char *reason;
+  };
+  // Each of these once read as another instant, with status 0 and no word.
+  const typed_case cases[] = {
+      {"2024-04-08T18:17:00Z", "2024.04.08_18:17:00_UTC", nullptr},
+      {"2024-04-08", "2024.04.08_00:00_UTC", nullptr},
+      {"20240408T181700Z", "2024.04.08_18:17_UTC", nullptr},
+      {"2024-04-08T20:17_Europe/Paris", "2024.04.08_18:17_UTC", nullptr},
+      {"2024.04.08_12:00_+2", "2024.04.08_10:00_UTC", nullptr},
+      {"2024.04.08_12:00_+05:30", "2024.04.08_06:30_UTC", nullptr},
+      {"2024.04.08_12:00_-08", "2024.04.08_20:00_UTC", nullptr},
+      {"2024.04.08_18:17_CEST", "2024.04.08_16:17_UTC", nullptr},
+      {"2024.04.08_12:00:75", "2024.04.08_12:01:15_UTC", nullptr},
+      {"2024.04.08T18:17:00Z", nullptr, "cannot read '2024.04.08T18:17:00Z' as a date or an option"},
+      {"2024.04.08 18:17", nullptr, "cannot read '2024.04.08 18:17' as a date or an option"},
+      {"2024.04.08.18:17", nullptr, "cannot read '2024.04.08.18:17' as a date or an option"},
+      {"2024.04.08_6:17pm", nullptr, "cannot read '2024.04.08_6:17pm' as a date or an option"},
+      {"2024.04.08_18:17_IST", nullptr, "unknown zone 'IST' in '2024.04.08_18:17_IST'"},
+      {"2024.04.08_12:00_CEST2", nullptr, "unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'"},
+      {"2024-02-30", nullptr, "'2024-02-30' is not a date: February 2024 has 29 days"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    const parsed p = parse({c.typed});
+    if (c.instant) {
+      ASSERT_TRUE(p.ok) << p.reason;
+      EXPECT_EQ(p.options.t, read(c.instant));
+    } else {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.reason, c.reason);
+    }
+  }
+  // The status of a refused date is the command line's.
+  const ran r = run_with({"2024.04.08_12:00_CEST2"});
+  EXPECT_EQ(r.status, exit_usage);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("sundisk: unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'\n") +
+                       usage);
+}
+
 TEST(command_line_test, default_site_from_the_environment) {
   const parsed p = parse({reference}, " 10.5E  52:30N 30 ");
   ASSERT_TRUE(p.ok) << p.reason;
@@ -202,6 +246,37 @@ TEST(command_line_test, series_and_lists) {
   EXPECT_TRUE(list.options.list);
   EXPECT_EQ(list.options.format, output_format::json);
   EXPECT_EQ(list.options.threads, 0);
+}
+
+TEST(command_line_test, models_radius_and_carrington_rotations) {
+  const parsed p = parse({reference, "-x", "-model", "almanac", "-rsun", "696000"});
+  ASSERT_TRUE(p.ok) << p.reason;
+  EXPECT_TRUE(p.options.extended);
+  EXPECT_EQ(p.options.model.model, SUNDISK_MODEL_ALMANAC);
+  EXPECT_EQ(p.options.model.rsun_km, 696000);
+  struct rotation_case {
+    const char *text;
+    double rotation;  // NAN: refused
+  };
+  const rotation_case rotations[] = {
+      {"2290", 2290},      {"2290.25", 2290.25}, {"2290:0", 2290},   {"2290:360", 2290},
+      {"2290:90", 2290.75}, {"2290:270", 2290.25}, {"2290.5:90", NAN}, {"2290:361", NAN},
+      {"x", NAN},          {"2290:", NAN},
+  };
+  for (const auto &c : rotations) {
+    SCOPED_TRACE(c.text);
+    const parsed r = parse({"-carr", c.text});
+    EXPECT_EQ(r.ok, !std::isnan(c.rotation)) << r.reason;
+    if (r.ok) {
+      EXPECT_TRUE(r.options.carrington);
+      EXPECT_EQ(r.options.rotation, c.rotation);
+    }
+  }
+  EXPECT_EQ(parse({reference, "-model", "modern"}).reason,
+            "-model: 'modern' is not a model (classic, iau, almanac)");
+  EXPECT_EQ(parse({reference, "-rsun", "0"}).reason, "-rsun: '0' is outside 1 to 1e+07");
+  EXPECT_EQ(parse({"-carr", "2290", reference}).reason,
+            "-carr names the instant: no date, list or series may be given too");
 }
 
 struct value_case {

@@ -30,6 +30,7 @@ export PKG_CONFIG_PATH=$(find "$prefix" -type d -name pkgconfig | paste -sd:)
 gcc -std=c99 -Wall -Wextra -Werror "$src/tests/install_probe.c" \
   $(pkg-config --cflags --libs sundisk) -o "$work/install_probe"
 "$work/install_probe"
+[ -f "$prefix/share/man/man1/sundisk.1" ] || { echo "no man page installed"; exit 1; }
 # The README's example, as printed there.
 sed -n '/^```c$/,/^```$/p' "$src/README.md" | sed '1d;$d' >"$work/readme_example.c"
 gcc -std=c99 -Wall -Wextra -Werror "$work/readme_example.c" \

@@ -6,3 +6,21 @@ target_link_libraries(solar_observe_test PRIVATE Threads::Threads)
 if(TARGET sundisk_tables)
   add_dependencies(solar_observe_test sundisk_tables)
 endif()
+
+# The orientation quantities and the models against a computation of their
+# own (pyerfa) and against the peer (sunpy); the iau site against astropy.
+add_executable(site_probe ${CMAKE_CURRENT_SOURCE_DIR}/site_probe.cpp)
+sundisk_warnings(site_probe)
+target_link_libraries(site_probe PRIVATE sundisk_lib)
+execute_process(COMMAND ${SUNDISK_PYTHON} -c "import pytest, erfa, sunpy, astropy"
+  RESULT_VARIABLE peers_missing OUTPUT_QUIET ERROR_QUIET)
+if(peers_missing)
+  message(WARNING "python3-pytest, python3-erfa, python3-sunpy or python3-astropy missing: "
+                  "the orientation tests do not run")
+else()
+  add_test(NAME orientation_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_orientation.py)
+  set_tests_properties(orientation_test PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;SUNDISK_SITE_PROBE=$<TARGET_FILE:site_probe>")
+endif()

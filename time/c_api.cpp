@@ -71,7 +71,7 @@ void date_from_epoch_time(double clock_s) {
 
 using namespace sundisk::time_detail;
 
-extern "C" double sscan_time(const char *text) {
+extern "C" double sscan_time(const char *text) noexcept {
   const reading r = parse_time(text ? text : "", system_utc_clock_s);
   civil_time_record &d = state().dattim;
   if (r.has_fields) set_fields(d, r.fields);
@@ -84,7 +84,7 @@ extern "C" double sscan_time(const char *text) {
   return r.t;
 }
 
-extern "C" void sprint_time(char *out, char *zone, int precision, double t) {
+extern "C" void sprint_time(char *out, char *zone, int precision, double t) noexcept {
   upper_case(zone);
   const std::string_view name(zone);
   const formatted f = format_time(out, longest_text(precision, name.size()), name, precision, t);
@@ -94,9 +94,9 @@ extern "C" void sprint_time(char *out, char *zone, int precision, double t) {
   d.in_leap_second = f.in_leap_second;
 }
 
-extern "C" double zone_adjustment(const char *zone) { return zone_offset_s(zone); }
+extern "C" double zone_adjustment(const char *zone) noexcept { return zone_offset_s(zone); }
 
-extern "C" double utc_adjustment(char *zone, double t) {
+extern "C" double utc_adjustment(char *zone, double t) noexcept {
   upper_case(zone);
   const zone_rule rule = zone_rule_of(zone);
   const clock_adjustment adjustment = utc_adjustment_for(rule, t);
@@ -106,7 +106,7 @@ extern "C" double utc_adjustment(char *zone, double t) {
   return adjustment.seconds;
 }
 
-extern "C" double tai_adjustment(char *zone, double clock_seconds) {
+extern "C" double tai_adjustment(char *zone, double clock_seconds) noexcept {
   upper_case(zone);
   const zone_rule rule = zone_rule_of(zone);
   civil_time_record &d = state().dattim;
@@ -116,7 +116,7 @@ extern "C" double tai_adjustment(char *zone, double clock_seconds) {
   return tai_adjustment_for(rule, clock_seconds, d.in_leap_second != 0);
 }
 
-extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) {
+extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!text || !t) return SUNDISK_TIME_NULL;
   const reading r = parse_time(text, system_utc_clock_s);
@@ -126,7 +126,7 @@ extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) {
 }
 
 extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
-                                   double t) {
+                                   double t) noexcept {
   if (!out) return 2;
   if (size > 0) out[0] = '\0';
   if (!zone) return 2;

@@ -1,7 +1,7 @@
 // Regions of the system's tz database (Europe/Paris, America/Los_Angeles),
-// read through Hinnant's date library (date/tz.h with the OS database).  The
-// database is loaded once, on the first name with a '/', and kept; every
-// function here is thread-safe and throws nothing.  For the time library.
+// read from its files ($TZDIR, else /usr/share/zoneinfo).  A region is read
+// once, on its first use, and kept; every function here is thread-safe and
+// throws nothing.  For the time library.
 #ifndef SUNDISK_TIME_REGION_H
 #define SUNDISK_TIME_REGION_H
 

@@ -9,7 +9,8 @@ sundisk_packages=(
   libgtest-dev libbenchmark-dev
   python3-casacore casacore-data-jpl-de405 casacore-data-jpl-de200
   clang libclang-rt-14-dev
-  python3-pytest python3-astropy python3-numpy
+  python3-pytest python3-numpy python3-erfa python3-astropy python3-sunpy
+  pybind11-dev python3-pybind11
 )
 
 sundisk_install_packages() {

@@ -13,16 +13,15 @@
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
- * read through Hinnant's date library, in the module libsundisk_tz.so that
- * is loaded with the database on the first region name: from
- * ../lib/sundisk beside the running program (or beside the shared object
- * that holds this library), else from the configured installation, else
- * from the system's library path.  Without it no name is a region.
+ * read through Hinnant's date library; the database is loaded on the first
+ * use of a region name.
  */
 #ifndef SUNDISK_TIME_H
 #define SUNDISK_TIME_H
 
 #include <stddef.h>
+
+#include <sundisk/common.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -103,16 +102,18 @@ extern "C" {
  *      other zone names have at most 7 characters.  In a region, a local
  *      time skipped when summer time begins reads with the offset before
  *      the change (2024.03.31_02:30_Europe/Paris is 03:30 CEST), one that
- *      occurs twice when it ends as the first, summer-time one.  After the
- *      database's last entry (2037 for most regions) its last offset
- *      holds.
+ *      occurs twice when it ends as the first, summer-time one.  Regions
+ *      are read from the database's files ($TZDIR, else
+ *      /usr/share/zoneinfo); after a file's last transition its rule
+ *      (summer time included) holds, before its first its local mean
+ *      time.
  *   6) Names no rule knows are civil zones of offset 0 (UTC);
  *      sundisk_parse_time reports them with a status of their own.
  *   7) Texts over 255 characters, zones over 7 characters (regions
  *      excepted), readings that are not finite and readings outside the
  *      years -999999 .. 999999 are failures (the sentinel).
  */
-double sscan_time(const char *text);
+double sscan_time(const char *text) SUNDISK_NOEXCEPT;
 
 /* ---- Formatting ------------------------------------------------------- */
 
@@ -157,7 +158,7 @@ double sscan_time(const char *text);
  *      (for precision < 0: the rounded date and minute, with the seconds
  *      the rounding left, negative when it rounded up).
  */
-void sprint_time(char *out, char *zone, int precision, double t);
+void sprint_time(char *out, char *zone, int precision, double t) SUNDISK_NOEXCEPT;
 
 /* ---- Zones and time scales -------------------------------------------- */
 
@@ -192,7 +193,7 @@ void sprint_time(char *out, char *zone, int precision, double t);
  *   1) Abbreviations that name several zones, such as IST (India, Ireland,
  *      Israel), GST or PHT, are left out; use a numeric zone or a region.
  */
-double zone_adjustment(const char *zone);
+double zone_adjustment(const char *zone) SUNDISK_NOEXCEPT;
 
 /* utc_adjustment: from an epoch time to the clock of a zone or scale.
  *
@@ -211,7 +212,7 @@ double zone_adjustment(const char *zone);
  *      the library's record then marks the leap second, which sprint_time
  *      shows as 60.
  */
-double utc_adjustment(char *zone, double t);
+double utc_adjustment(char *zone, double t) SUNDISK_NOEXCEPT;
 
 /* tai_adjustment: from the clock of a zone or scale back to an epoch time.
  *
@@ -230,7 +231,7 @@ double utc_adjustment(char *zone, double t);
  *      sscan_time with seconds of 60 or more, or utc_adjustment) counts
  *      one step fewer, so it names the inserted second.
  */
-double tai_adjustment(char *zone, double clock_seconds);
+double tai_adjustment(char *zone, double clock_seconds) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant functions ---------------------------------------------- */
 
@@ -269,7 +270,7 @@ enum sundisk_time_status {
  *      is thread-safe (region names included).  A good reading of a date
  *      in year -4712 (such as 'JD_0_TAI') is a date.
  */
-enum sundisk_time_status sundisk_parse_time(const char *text, double *t);
+enum sundisk_time_status sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_parse_time_reason: sundisk_parse_time that says why a text is
  * not a date.
@@ -307,7 +308,7 @@ enum sundisk_time_status sundisk_parse_time(const char *text, double *t);
  *            as for sundisk_parse_time.
  */
 enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, char *message,
-                                                   size_t size);
+                                                   size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
@@ -336,7 +337,7 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  *      hour that occurs twice when summer time ends: sundisk_parse_time
  *      reads it as the first.
  */
-int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t);
+int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,0 +1,105 @@
+"""The module and the program give the same doubles: the program's CSV and
+JSON Lines read back with float() equal what sundisk.observe returns."""
+import csv
+import io
+import json
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import sundisk
+
+BINARY = os.environ.get("SUNDISK_BINARY", "sundisk")
+TABLE_DIR = os.environ.get("SUNDISK_TABLE_DIR", "")
+COLUMNS = ["dist_au", "l0_deg", "b0_deg", "vr_m_s", "vn_m_s", "vw_m_s", "carrington", "p_deg",
+           "radius_arcsec", "light_time_s"]
+
+
+def program(*args, stdin=None):
+    r = subprocess.run([BINARY, *args], input=stdin, capture_output=True, text=True, check=False)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+def csv_views(*args, stdin=None):
+    """The program's rows as two arrays (earth, site) of shape (instants, 10)."""
+    rows = list(csv.DictReader(io.StringIO(program(*args, "-o", "csv", stdin=stdin))))
+    assert [r["viewpoint"] for r in rows[:2]] == ["earth", "site"]
+    numbers = np.array([[float(r[c]) for c in COLUMNS] for r in rows])
+    return numbers[0::2], numbers[1::2]
+
+
+def assert_same(observation, earth, site):
+    for view, expected in ((observation.earth, earth), (observation.site, site)):
+        got = np.stack(list(view), axis=-1)
+        assert got.shape == expected.shape
+        # Bit for bit: the program writes round-trip digits.
+        for k, name in enumerate(COLUMNS):
+            assert np.array_equal(got[:, k], expected[:, k]), name
+
+
+def table(name):
+    path = os.path.join(TABLE_DIR, name)
+    if not os.path.isfile(path):
+        pytest.skip(f"{path} was not made")
+    return path
+
+
+SITES = [
+    ([], dict()),
+    (["-lon", "104.1", "-lat", "25.3S", "-alt", "0"], dict(lon=104.1, lat=-25.3, alt=0.0)),
+    (["-lon", "359.5", "-lat", "89.9", "-alt", "250000"], dict(lon=359.5, lat=89.9, alt=250000.0)),
+]
+
+
+@pytest.mark.parametrize("model", ["classic", "iau", "almanac"])
+@pytest.mark.parametrize("site_args, site", SITES, ids=["default site", "south east", "polar"])
+def test_a_series_equals_the_program_bit_for_bit(model, site_args, site):
+    # 400 instants 7 h apart from 1960 to 2059 in steps the program takes on
+    # the TAI scale.
+    start, step, n = "1960.01.01_00:00:00", 25200 * 313, 400
+    earth, at_site = csv_views(start, "-n", str(n), "-step", str(step), "-model", model,
+                               *site_args)
+    t = sundisk.parse_time(start) + step * np.arange(n)
+    assert_same(sundisk.observe(t, model=model, **site), earth, at_site)
+    # datetime64 instants name the same seconds.
+    utc = np.array([r["time_utc"][:-1] for r in csv.DictReader(io.StringIO(
+        program(start, "-n", "3", "-step", str(step), "-o", "csv")))][::2], dtype="M8[ms]")
+    assert np.array_equal(sundisk.to_epoch(utc), t[:3])
+
+
+def test_a_list_of_texts_equals_the_program():
+    texts = ["2024.04.08_18:17:05.123456789", "1999.12.31_17:21:13.2386_UT", "JD_2460409.2",
+             "MJD_51544.5_UT", "2010.01.01.5", "2016.12.31_23:59:60.25", "1985.apr.1_3:04_PST",
+             "2024-04-08T18:17:05.25Z"]
+    try:
+        sundisk.parse_time(texts[-1])
+    except ValueError:
+        texts.pop()  # ISO 8601 not read yet
+    earth, site = csv_views("-", "-model", "iau", stdin="\n".join(texts) + "\n")
+    assert_same(sundisk.observe(texts, model="iau"), earth, site)
+
+
+@pytest.mark.parametrize("name", ["de200.200", "de405_swapped.405", "builtin"])
+def test_other_tables_equal_the_program(name):
+    path = name if name == "builtin" else table(name)
+    earth, site = csv_views("2001.03.04_05:06:07", "-n", "30", "-step", "11d", "-f", path)
+    t = sundisk.parse_time("2001.03.04_05:06:07") + 11 * 86400.0 * np.arange(30)
+    with sundisk.Table(path) as tab:
+        assert_same(sundisk.observe(t, table=tab), earth, site)
+
+
+def test_the_radius_option_equals_the_program():
+    earth, site = csv_views("2024.04.08_18:17", "-rsun", "696000", "-model", "almanac")
+    assert_same(sundisk.observe(["2024.04.08_18:17"], rsun_km=696000.0, model="almanac"),
+                earth, site)
+
+
+@pytest.mark.parametrize("model", ["classic", "iau"])
+@pytest.mark.parametrize("rotation", ["1750", "2283", "2283.4"])
+def test_carrington_time_equals_the_program(model, rotation):
+    [record] = [json.loads(line) for line in
+                program("-carr", rotation, "-model", model, "-o", "json").splitlines()]
+    assert sundisk.carrington_time(float(rotation), model=model) == record["tai_s"]
