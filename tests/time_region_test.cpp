@@ -46,6 +46,9 @@ TEST(time_region_test, readings_across_summer_time) {
       {"2024.10.27_03:30_Europe/Paris", "2024-10-27T02:30:00Z", "CET again"},
       {"2024.01.15_12:00_America/Los_Angeles", "2024-01-15T20:00:00Z", "PST"},
       {"2024.07.15_12:00_America/Los_Angeles", "2024-07-15T19:00:00Z", "PDT"},
+      // Past the files' last transitions the regions' rules go on.
+      {"2100.07.01_12:00_Europe/Paris", "2100-07-01T10:00:00Z", "CEST in 2100"},
+      {"2100.01.01_12:00_Europe/Paris", "2100-01-01T11:00:00Z", "CET in 2100"},
       {"2024-07-15T12:00_america/los_angeles", "2024-07-15T19:00:00Z", "ISO 8601, any case"},
       {"2024-07-15T12:00(AMERICA/LOS_ANGELES)", "2024-07-15T19:00:00Z", "FITS style"},
       {"2024.04.08_20:17_Europe/Paris", "2024-04-08T18:17:00Z", "field notation"},

@@ -86,7 +86,7 @@ bool fits_day(double days) { return std::isfinite(days) && std::fabs(days) < 214
 // how many were found and sets the missing ones to null.  Runs of
 // separators count as one, and separators at either end are ignored.
 // `more` tells whether anything but separators follows the last field.
-int split(char *s, char sep, char **field, int max, bool &more) {
+inline int split(char *s, char sep, char **field, int max, bool &more) {
   int n = 0;
   while (n < max) {
     while (*s == sep) ++s;
@@ -128,8 +128,12 @@ enum class zone_fit { fits, too_long, unreadable };
 // A region name may be as long as the text; another name has at most 7
 // characters and no '_' (one there is a field the reading left unread).
 zone_fit fit_of(std::string_view zone) {
-  if (zone.find('/') != std::string_view::npos) return zone_fit::fits;
-  if (zone.find('_') != std::string_view::npos) return zone_fit::unreadable;
+  bool separator = false;
+  for (char c : zone) {
+    if (c == '/') return zone_fit::fits;
+    separator = separator || c == '_';
+  }
+  if (separator) return zone_fit::unreadable;
   return zone.size() > static_cast<std::size_t>(max_zone_length) ? zone_fit::too_long
                                                                  : zone_fit::fits;
 }

@@ -170,6 +170,19 @@ std::optional<region_zone> read_tzif(const std::string &path) {
 class region_cache {
  public:
   const region_zone *find(std::string_view name) {
+    // A thread reading one region over and over takes neither the lock nor
+    // an allocation.
+    thread_local std::string last_key;
+    thread_local const region_zone *last = nullptr;
+    if (!last_key.empty() && same_folded(last_key, name)) return last;
+    const region_zone *found = find_shared(name);
+    last_key.assign(name);
+    last = found;
+    return found;
+  }
+
+ private:
+  const region_zone *find_shared(std::string_view name) {
     std::string key(name);
     for (char &c : key) c = upper(c);
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -185,7 +198,6 @@ class region_cache {
     return found;
   }
 
- private:
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<region_zone>, std::less<>> zones_;
 };

@@ -17,9 +17,9 @@ struct region_zone;
 const region_zone *find_region(std::string_view name) noexcept;
 
 // The region's offset from UTC, seconds, east positive, at UTC clock
-// seconds (since 1977.01.01_00:00:00, every day 86400 s).  Before the
-// database's first entry its local mean time holds; after its last one
-// (2037 for most regions) the last offset does.
+// seconds (since 1977.01.01_00:00:00, every day 86400 s).  Before a file's
+// first transition its local mean time holds; after its last one its
+// POSIX rule (summer time included), or without one the last offset.
 double region_offset_at_utc(const region_zone &region, double utc_clock_s) noexcept;
 
 // The offset for a reading of the region's own clock: a time skipped when

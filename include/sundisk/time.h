@@ -13,8 +13,8 @@
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
- * read through Hinnant's date library; the database is loaded on the first
- * use of a region name.
+ * read from its files, with Hinnant's date library for their POSIX rules;
+ * each region is read on the first use of its name and kept.
  */
 #ifndef SUNDISK_TIME_H
 #define SUNDISK_TIME_H
