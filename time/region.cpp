@@ -193,13 +193,19 @@ class region_cache {
     if (!path.empty())
       if (std::optional<region_zone> z = read_tzif(path)) zone = std::make_unique<region_zone>(*z);
     const region_zone *found = zone.get();
-    // Unknown names are kept too, so that they cost one search only.
-    zones_.emplace(std::move(key), std::move(zone));
+    // Unknown names are kept too, so that they cost one search only; but
+    // not without bound, or a stream of junk names would grow without end.
+    if (found || unknown_ < max_unknown) {
+      if (!found) ++unknown_;
+      zones_.emplace(std::move(key), std::move(zone));
+    }
     return found;
   }
 
+  static constexpr std::size_t max_unknown = 1024;
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<region_zone>, std::less<>> zones_;
+  std::size_t unknown_ = 0;
 };
 
 region_cache &cache() {
