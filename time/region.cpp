@@ -8,6 +8,8 @@
 
 #include <date/ptz.h>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,8 +70,11 @@ bool same_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file's path, each part of the name matched in any case.
+// The file's path, each part of the name matched in any case (the name as
+// written first: most are).
 std::string path_of(std::string_view name) {
+  std::string exact = std::string(zone_directory()) + '/' + std::string(name);
+  if (::access(exact.c_str(), R_OK) == 0) return exact;
   std::string path = zone_directory();
   while (!name.empty()) {
     const auto slash = name.find('/');
@@ -104,7 +109,15 @@ std::int64_t big_endian(const unsigned char *p, int bytes) {
 std::optional<region_zone> read_tzif(const std::string &path) {
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
-  std::vector<unsigned char> data(max_file_bytes);
+  // Sized to the file: zeroing the largest size allowed would cost more
+  // than the reading.
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<std::size_t>(st.st_size) > max_file_bytes) {
+    std::fclose(f);
+    return std::nullopt;
+  }
+  std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
   const std::size_t size = std::fread(data.data(), 1, data.size(), f);
   std::fclose(f);
   data.resize(size);
