@@ -289,11 +289,12 @@ int run_instants(const run_options &options, const run_context &context, std::FI
   for (std::size_t k = 0; k < threads; ++k) {
     tables.emplace_back(sundisk_table_open(context.table.c_str(), text, sizeof text));
     if (!tables.back()) {
-      // A single report still shows what it was asked for; a rotation time
-      // has no instant yet.
-      if (!options.series && !options.list && !options.carrington) {
-        std::string record;
-        append_failed(context, options.t, record);
+      // The output begins as it always does (the CSV header), and a single
+      // report still shows what it was asked for; a rotation time has no
+      // instant yet.
+      if (!options.carrington) {
+        std::string record = preamble(context);
+        if (!options.series && !options.list) append_failed(context, options.t, record);
         io.write(record);
       }
       io.message(std::string(text) + "\n");
