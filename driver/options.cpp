@@ -159,31 +159,34 @@ bool read_duration(std::string_view what, std::string_view text, double &s, std:
   return true;
 }
 
-namespace {
-
-// A date counts when it reads and formats into a year above 0.  `what`
-// names the option whose value it is; empty for a bare argument, which
-// could have been an option too.
-bool read_date(std::string_view what, const char *text, double &t, std::string &reason) {
+bool read_instant(const char *text, double &t, std::string &reason) {
   double parsed = 0;
   char why[512];
-  const int status = sundisk_parse_time_reason(text, &parsed, why, sizeof why);
-  if (status != 0) {
-    reason = what.empty() ? std::string(why) : std::string(what) + ": " + why;
-    // A bare argument no notation reads could have been a misspelt option.
-    if (what.empty() && reason.rfind("cannot read ", 0) == 0) reason += " or an option";
+  if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
+    reason = why;
     return false;
   }
+  // Every failed reading dates from year -4712; year 0 is no instant either.
   char formatted[64];
   sundisk_format_time(formatted, sizeof formatted, "UT", -1, parsed);
   int year = 0;
   if (std::sscanf(formatted, "%d", &year) != 1 || year <= 0) {
-    reason =
-        (what.empty() ? "" : std::string(what) + ": ") + quoted(text) + " lies before the year 1";
+    reason = quoted(text) + " lies before the year 1";
     return false;
   }
   t = parsed;
   return true;
+}
+
+namespace {
+
+// A bare argument, or an option's value named by `what`.
+bool read_date(std::string_view what, const char *text, double &t, std::string &reason) {
+  if (read_instant(text, t, reason)) return true;
+  // A bare argument no notation reads could have been a misspelt option.
+  if (what.empty() && reason.rfind("cannot read ", 0) == 0) reason += " or an option";
+  if (!what.empty()) reason = std::string(what) + ": " + reason;
+  return false;
 }
 
 bool read_site(const char *text, sundisk_site &site, std::string &reason) {

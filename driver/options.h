@@ -44,6 +44,10 @@ struct run_options {
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
                   std::string &reason);
 
+// An instant of the program: a date that reads and lies in the year 1 or
+// later; false with the reason.
+bool read_instant(const char *text, double &t, std::string &reason);
+
 // The readers of single values, for their tests.  Each gives false with a
 // reason naming `what` (the option) and the text.
 bool read_angle(std::string_view what, std::string_view text, bool latitude, double &deg,

@@ -196,19 +196,10 @@ std::string trimmed(std::string_view line) {
   return std::string(line.substr(first, last - first + 1));
 }
 
-// An instant of a list's line; year 0 and before are not instants, as on
-// the command line.
 item read_line(const std::string &text, long line) {
   item i;
   i.line = line;
-  char why[512];
-  if (sundisk_parse_time_reason(text.c_str(), &i.t, why, sizeof why) != 0) {
-    i.error = why;
-    return i;
-  }
-  char formatted[64];
-  sundisk_format_time(formatted, sizeof formatted, "UT", -1, i.t);
-  if (std::atoi(formatted) <= 0) i.error = "'" + text + "' lies before the year 1";
+  read_instant(text.c_str(), i.t, i.error);
   return i;
 }
 

@@ -67,6 +67,17 @@ const state_vector &barycentric(int body, const series_states &s, const state_ve
   }
 }
 
+// The Earth relative to the barycentre, split from the Earth-Moon
+// barycentre by the table's mass ratio.
+state_vector barycentric_earth(const table &t, const series_states &s) {
+  const state_vector &emb = row(s, series::earth_moon_barycentre);
+  const state_vector &geocentric = row(s, series::geocentric_moon);
+  const double divisor = t.header().earth_moon_mass_ratio + 1;
+  state_vector earth;
+  for (int k = 0; k < 6; ++k) earth[k] = emb[k] - geocentric[k] / divisor;
+  return earth;
+}
+
 }  // namespace
 
 bool valid_pair(int target, int centre, std::string &message) {
@@ -120,10 +131,8 @@ bool pair_state(table &t, int target, int centre, bool km, double jed0, double j
   }
   state_vector earth, moon;
   if (wanted.has(series::geocentric_moon)) {
-    const state_vector &emb = row(s, series::earth_moon_barycentre);
+    earth = barycentric_earth(t, s);
     const state_vector &geocentric = row(s, series::geocentric_moon);
-    const double divisor = t.header().earth_moon_mass_ratio + 1;
-    for (int k = 0; k < 6; ++k) earth[k] = emb[k] - geocentric[k] / divisor;
     for (int k = 0; k < 6; ++k) moon[k] = geocentric[k] + earth[k];
   }
   const state_vector &a = barycentric(target, s, earth, moon);
@@ -151,17 +160,9 @@ namespace sundisk::ephemeris {
 
 bool solar_states_at(table &t, double jd, solar_states &out, std::string &message) {
   out = solar_states{};
-  if (t.builtin()) {
-    double earth[6], sun[6];
-    if (!builtin_state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, earth, message) ||
-        !builtin_state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, jd, sun, message))
-      return false;
-    for (int k = 0; k < 6; ++k) {
-      out.earth_from_sun[k] = earth[k];
-      out.sun_from_barycentre[k] = sun[k];
-    }
-    return true;
-  }
+  if (t.builtin())
+    return builtin_solar_states(jd, out.earth_from_sun.data(), out.sun_from_barycentre.data(),
+                                message);
   series_set wanted = needs[SUNDISK_EARTH];
   wanted.add(series::sun);
   out.have_nutations = t.holds(series::nutations);
@@ -169,13 +170,10 @@ bool solar_states_at(table &t, double jd, solar_states &out, std::string &messag
   const date_parts d = parts_of(jd);
   series_states s;
   if (!t.evaluate(d.whole, d.fraction, wanted, false, s, message)) return false;
-  const state_vector &emb = row(s, series::earth_moon_barycentre);
-  const state_vector &geocentric = row(s, series::geocentric_moon);
+  const state_vector earth = barycentric_earth(t, s);
   const state_vector &sun = row(s, series::sun);
-  const double divisor = t.header().earth_moon_mass_ratio + 1;
   for (int k = 0; k < 6; ++k) {
-    const double earth = emb[k] - geocentric[k] / divisor;
-    out.earth_from_sun[k] = earth - sun[k];
+    out.earth_from_sun[k] = earth[k] - sun[k];
     out.sun_from_barycentre[k] = sun[k];
   }
   if (out.have_nutations) {

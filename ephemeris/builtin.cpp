@@ -35,6 +35,18 @@ bool barycentric(int body, const double pvh[2][3], const double pvb[2][3], doubl
   return true;
 }
 
+// eraEpv00 at jd, within the dates it answers.
+bool evaluate(double jd, double pvh[2][3], double pvb[2][3], std::string &message) {
+  if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
+    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f\n", jd,
+                      builtin_first_jd, builtin_last_jd);
+    return false;
+  }
+  // Split at J2000 for the best resolution eraEpv00 offers.
+  eraEpv00(2451545.0, jd - 2451545.0, pvh, pvb);
+  return true;
+}
+
 }  // namespace
 
 bool builtin_state(int target, int centre, bool km, double jd, double out[6],
@@ -42,14 +54,8 @@ bool builtin_state(int target, int centre, bool km, double jd, double out[6],
   for (int k = 0; k < 6; ++k) out[k] = 0;
   if (!valid_pair(target, centre, message)) return false;
   if (target == centre) return true;
-  if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
-    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f\n", jd,
-                      builtin_first_jd, builtin_last_jd);
-    return false;
-  }
   double pvh[2][3], pvb[2][3];
-  // Split at J2000 for the best resolution eraEpv00 offers.
-  eraEpv00(2451545.0, jd - 2451545.0, pvh, pvb);
+  if (!evaluate(jd, pvh, pvb, message)) return false;
   double a[6], b[6];
   if (!barycentric(target, pvh, pvb, a) || !barycentric(centre, pvh, pvb, b)) {
     message = printed(
@@ -61,6 +67,20 @@ bool builtin_state(int target, int centre, bool km, double jd, double out[6],
   for (int k = 0; k < 6; ++k) {
     const double unit = km ? (k < 3 ? km_per_au : km_per_au / 86400.0) : 1.0;
     out[k] = (a[k] - b[k]) * unit;
+  }
+  return true;
+}
+
+bool builtin_solar_states(double jd, double earth_from_sun[6], double sun_from_barycentre[6],
+                          std::string &message) {
+  double pvh[2][3], pvb[2][3];
+  if (!evaluate(jd, pvh, pvb, message)) return false;
+  double earth[6], sun[6];
+  barycentric(SUNDISK_EARTH, pvh, pvb, earth);
+  barycentric(SUNDISK_SUN, pvh, pvb, sun);
+  for (int k = 0; k < 6; ++k) {
+    earth_from_sun[k] = earth[k] - sun[k];
+    sun_from_barycentre[k] = sun[k];
   }
   return true;
 }

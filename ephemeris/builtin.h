@@ -19,6 +19,11 @@ inline constexpr double builtin_last_jd = 2634166.5;
 // date jd (TDB), as a table's state gives it; false with the message.
 bool builtin_state(int target, int centre, bool km, double jd, double out[6], std::string &message);
 
+// The Earth relative to the Sun and the Sun relative to the barycentre (au,
+// au/day) at Julian date jd, from one evaluation; false with the message.
+bool builtin_solar_states(double jd, double earth_from_sun[6], double sun_from_barycentre[6],
+                          std::string &message);
+
 }  // namespace sundisk::ephemeris
 
 #endif  // SUNDISK_EPHEMERIS_BUILTIN_H

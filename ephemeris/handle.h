@@ -4,9 +4,10 @@
 #ifndef SUNDISK_EPHEMERIS_HANDLE_H
 #define SUNDISK_EPHEMERIS_HANDLE_H
 
+#include <sundisk/ephemeris.h>
+
 #include <utility>
 
-#include <sundisk/ephemeris.h>
 #include "ephemeris/table.h"
 
 struct sundisk_table : sundisk::ephemeris::table {

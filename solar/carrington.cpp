@@ -30,10 +30,9 @@ bool carrington_time(sundisk_table &table, double rotation, const sundisk_option
   }
   // The mean rotation: the rough number of the classic model, inverted.
   double guess = (rotation - carrington_at_epoch) / carrington_per_s - tt_minus_tai_s;
-  const sundisk_site centre{0, 0, 0};
-  observation o;
+  sundisk_view earth;
   for (int step = 0; step < max_steps; ++step) {
-    if (!observe(table, guess, centre, options, o, message)) {
+    if (!observe_earth(table, guess, options, earth, message)) {
       const double first = table.first_jd(), last = table.last_jd();
       char text[256];
       std::snprintf(text, sizeof text,
@@ -44,7 +43,7 @@ bool carrington_time(sundisk_table &table, double rotation, const sundisk_option
     }
     // The number grows by one per mean rotation; its rate as seen from the
     // Earth differs from that by a few per cent over the year.
-    const double dt = (rotation - o.earth.carrington) / carrington_per_s;
+    const double dt = (rotation - earth.carrington) / carrington_per_s;
     guess += dt;
     if (std::fabs(dt) < tolerance_s) {
       t = guess;

@@ -8,12 +8,6 @@
 
 namespace sundisk {
 
-namespace {
-
-double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-}  // namespace
-
 report_times times_of(double t) {
   report_times q;
   q.tt_s = t + tt_minus_tai_s;

@@ -4,7 +4,14 @@
 
 #include <sundisk/solar.h>
 
+#include <cmath>
+
 namespace sundisk {
+
+inline double dot(const double *a, const double *b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline double norm(const double *a) { return std::sqrt(dot(a, a)); }
 
 // Time quantities of one instant.
 struct report_times {

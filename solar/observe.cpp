@@ -29,8 +29,6 @@ bool finite(const sundisk_view &v) {
   return true;
 }
 
-double norm(const double *a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
 // Without the reader's final line break.
 bool failed(std::string &message) {
   if (!message.empty() && message.back() == '\n') message.pop_back();
@@ -62,8 +60,6 @@ void apparent(const double to[3], const double v_bary[3], double dist_au, double
   const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
   eraAb(natural, v, dist_au, bm1, out);
 }
-
-double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Position angle of the Sun's north pole point from its centre, as seen
 // from r (the viewer relative to the Sun as the light left it), east of
@@ -168,34 +164,47 @@ const char *model_name(int model) {
   }
 }
 
-bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message) {
-  if (!table.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, state, message)) return failed(message);
-  for (int k = 0; k < 3; ++k) {
-    state[k] *= metres_per_au;
-    state[k + 3] *= mps_per_au_per_day;
-  }
-  return true;
-}
+namespace {
 
-bool observe(sundisk_table &table, double t, const sundisk_site &site,
-             const sundisk_options &options, observation &out, std::string &message) {
-  out = observation{};
+// What both viewpoints share at epoch time t, and the Earth's centre
+// relative to the Sun (m, m/s).
+bool frame_at(sundisk_table &table, double t, const sundisk_options &options, instant_frame &f,
+              double centre[6], std::string &message) {
   if (options.model < SUNDISK_MODEL_CLASSIC || options.model > SUNDISK_MODEL_ALMANAC) {
     message = "** Error: Unknown model " + std::to_string(options.model);
     return false;
   }
-  instant_frame f;
   f.q = times_of(t);
   f.options = options;
   ephemeris::solar_states states;
   if (!ephemeris::solar_states_at(table, f.q.jd_tt, states, message)) return failed(message);
-  double centre[6];
   for (int k = 0; k < 3; ++k) {
     centre[k] = states.earth_from_sun[k] * metres_per_au;
     centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
     f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
   }
   pole_of_date(f.q.jd_tt, states, f.pole);
+  return true;
+}
+
+}  // namespace
+
+bool observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+                   sundisk_view &earth, std::string &message) {
+  earth = sundisk_view{};
+  instant_frame f;
+  double centre[6];
+  if (!frame_at(table, t, options, f, centre, message)) return false;
+  earth = view_from(f, centre, centre + 3);
+  return true;
+}
+
+bool observe(sundisk_table &table, double t, const sundisk_site &site,
+             const sundisk_options &options, observation &out, std::string &message) {
+  out = observation{};
+  instant_frame f;
+  double centre[6];
+  if (!frame_at(table, t, options, f, centre, message)) return false;
 
   const site_vectors s =
       options.model == SUNDISK_MODEL_CLASSIC

@@ -27,15 +27,15 @@ sundisk_options resolved(const sundisk_options *options);
 bool model_from_name(std::string_view name, int &model);
 const char *model_name(int model);
 
-// The Earth relative to the Sun in metres and m/s at jd (TT taken as the
-// table's scale).  False, with the reader's message and zeros, on failure.
-bool earth_state(sundisk_table &table, double jd, double state[6], std::string &message);
-
 // Both views at epoch time t.  False, with a message and both views zero,
 // when the table cannot answer or a view is not finite (a site far beyond
 // any observer overflows).
 bool observe(sundisk_table &table, double t, const sundisk_site &site,
              const sundisk_options &options, observation &out, std::string &message);
+
+// The view from the Earth's centre alone, as observe gives it.
+bool observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+                   sundisk_view &earth, std::string &message);
 
 // The classic model with the nominal radius.
 bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
