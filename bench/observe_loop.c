@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
   clock_gettime(CLOCK_MONOTONIC, &a);
   for (long k = 0; k < n; ++k) {
     if (sundisk_observe(table, t0 + 60.0 * k, &site, &earth, &at_site, NULL, 0) != 0) return 1;
-    sum += earth.l0_deg + at_site.vr_ms;
+    sum += earth.l0_deg + at_site.vr_m_s;
   }
   clock_gettime(CLOCK_MONOTONIC, &b);
   const double s = (double)(b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) * 1e-9;

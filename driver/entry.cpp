@@ -14,7 +14,6 @@
 #include "driver/pipeline.h"
 #include "driver/writers.h"
 #include "solar/constants.h"
-#include "solar/site.h"
 
 namespace sundisk {
 
@@ -62,7 +61,6 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.table = options.table.empty() ? pleph_default_table() : options.table;
   context.options = options.model;
   context.extended = options.extended;
-  site_itrs(options.site, context.site_itrs_m);
   return run_instants(options, context, in, out, err);
 }
 

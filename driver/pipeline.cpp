@@ -52,7 +52,7 @@ void compute(const run_context &context, sundisk_table &table, const item *first
       result.failed = true;
       continue;
     }
-    if (observe(table, i->t, context.site, context.options, o, message)) {
+    if (observe(table, i->t, context.site, context.options, o, message) == SUNDISK_OK) {
       append_record(context, i->t, o, result.out);
       continue;
     }
@@ -297,7 +297,7 @@ int run_instants(const run_options &options, const run_context &context, std::FI
   run_options single = options;
   if (options.carrington) {
     std::string message;
-    if (!carrington_time(*tables[0], options.rotation, context.options, single.t, message)) {
+    if (carrington_time(*tables[0], options.rotation, context.options, single.t, message) != 0) {
       io.message(message + "\n");
       io.finish();
       return 1;

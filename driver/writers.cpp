@@ -18,7 +18,7 @@ namespace {
 void append_printf_row(std::string &out, const sundisk_view &v, bool extended) {
   char line[256];
   int n = std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f", v.dist_au,
-                        v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington);
+                        v.l0_deg, v.b0_deg, v.vr_m_s, v.vn_m_s, v.vw_m_s, v.carrington);
   out.append(line, static_cast<std::size_t>(n));
   if (extended) {
     n = std::snprintf(line, sizeof line, " %9.4f %10.3f", v.p_deg, v.radius_arcsec);
@@ -49,7 +49,7 @@ void append_csv_row(std::string &out, const std::string &when, const char *viewp
   out += when;
   out += ',';
   out += viewpoint;
-  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington,
+  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_m_s, v.vn_m_s, v.vw_m_s, v.carrington,
                          v.p_deg, v.radius_arcsec, v.light_time_s}) {
     out += ',';
     append_number(out, x);
@@ -63,9 +63,9 @@ void append_json_view(std::string &out, const sundisk_view &v) {
   const std::pair<const char *, double> fields[] = {{"dist_au", v.dist_au},
                                                     {"l0_deg", v.l0_deg},
                                                     {"b0_deg", v.b0_deg},
-                                                    {"vr_m_s", v.vr_ms},
-                                                    {"vn_m_s", v.vn_ms},
-                                                    {"vw_m_s", v.vw_ms},
+                                                    {"vr_m_s", v.vr_m_s},
+                                                    {"vn_m_s", v.vn_m_s},
+                                                    {"vw_m_s", v.vw_m_s},
                                                     {"carrington", v.carrington},
                                                     {"p_deg", v.p_deg},
                                                     {"radius_arcsec", v.radius_arcsec},
@@ -141,7 +141,7 @@ std::string fits_number(double x) {
 }
 
 void append_fits_view(const run_context &run, const std::string &date_obs, const char *viewpoint,
-                      const sundisk_view &v, double earth_l0_deg, bool site, std::string &out) {
+                      const sundisk_view &v, bool site, std::string &out) {
   std::string comment = "COMMENT sundisk: " + date_obs + " UTC seen from " + viewpoint;
   comment.resize(card_width, ' ');
   out += comment;
@@ -150,36 +150,32 @@ void append_fits_view(const run_context &run, const std::string &date_obs, const
   append_card(out, "DATE-OBS", quoted, false, "[UTC] instant of the observation");
   append_card(out, "DSUN_OBS", fits_number(v.dist_au * metres_per_au), true,
               "[m] distance from the Sun's centre");
-  // Stonyhurst longitude counts from the Earth's central meridian.
-  double hgln = std::fmod(v.l0_deg - earth_l0_deg, 360.0);
-  if (hgln > 180) hgln -= 360;
-  if (hgln <= -180) hgln += 360;
-  append_card(out, "HGLN_OBS", fits_number(hgln), true, "[deg] Stonyhurst longitude");
+  append_card(out, "HGLN_OBS", fits_number(v.hgln_deg), true, "[deg] Stonyhurst longitude");
   append_card(out, "HGLT_OBS", fits_number(v.b0_deg), true, "[deg] Stonyhurst latitude");
   append_card(out, "CRLN_OBS", fits_number(v.l0_deg), true, "[deg] Carrington longitude");
   append_card(out, "CRLT_OBS", fits_number(v.b0_deg), true, "[deg] Carrington latitude");
   char rotation[32];
   std::snprintf(rotation, sizeof rotation, "%.0f", std::floor(v.carrington));
   append_card(out, "CAR_ROT", rotation, true, "Carrington rotation number");
-  append_card(out, "OBS_VR", fits_number(v.vr_ms), true, "[m/s] velocity away from the Sun");
-  append_card(out, "OBS_VW", fits_number(v.vw_ms), true, "[m/s] velocity toward solar west");
-  append_card(out, "OBS_VN", fits_number(v.vn_ms), true, "[m/s] velocity toward solar north");
+  append_card(out, "OBS_VR", fits_number(v.vr_m_s), true, "[m/s] velocity away from the Sun");
+  append_card(out, "OBS_VW", fits_number(v.vw_m_s), true, "[m/s] velocity toward solar west");
+  append_card(out, "OBS_VN", fits_number(v.vn_m_s), true, "[m/s] velocity toward solar north");
   append_card(out, "SOLAR_P0", fits_number(v.p_deg), true, "[deg] position angle of solar north");
   append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
               "[m] radius of the Sun");
   append_card(out, "RSUN_OBS", fits_number(v.radius_arcsec), true, "[arcsec] apparent radius");
   if (site) {
-    append_card(out, "OBSGEO-X", fits_number(run.site_itrs_m[0]), true, "[m] site, ITRS");
-    append_card(out, "OBSGEO-Y", fits_number(run.site_itrs_m[1]), true, "[m] site, ITRS");
-    append_card(out, "OBSGEO-Z", fits_number(run.site_itrs_m[2]), true, "[m] site, ITRS");
+    append_card(out, "OBSGEO-X", fits_number(v.itrs_x_m), true, "[m] site, ITRS");
+    append_card(out, "OBSGEO-Y", fits_number(v.itrs_y_m), true, "[m] site, ITRS");
+    append_card(out, "OBSGEO-Z", fits_number(v.itrs_z_m), true, "[m] site, ITRS");
   }
 }
 
 void append_fits(const run_context &run, double t, const observation &o, std::string &out) {
   std::string date_obs = iso_utc(t);
   date_obs.pop_back();  // FITS dates carry no zone letter: UTC is their default
-  append_fits_view(run, date_obs, "the Earth's centre", o.earth, o.earth.l0_deg, false, out);
-  append_fits_view(run, date_obs, "the site", o.site, o.earth.l0_deg, true, out);
+  append_fits_view(run, date_obs, "the Earth's centre", o.earth, false, out);
+  append_fits_view(run, date_obs, "the site", o.site, true, out);
 }
 
 }  // namespace

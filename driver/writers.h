@@ -22,8 +22,7 @@ struct run_context {
   sundisk_site site{};
   std::string table;  // the table's path as opened
   sundisk_options options{SUNDISK_MODEL_CLASSIC, nominal_rsun_km};
-  bool extended = false;       // text: the P and radius columns too
-  double site_itrs_m[3] = {};  // the site, Earth-fixed (for FITS)
+  bool extended = false;  // text: the P and radius columns too
 };
 
 // Text written once before the first record (the CSV header row).

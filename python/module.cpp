@@ -125,7 +125,7 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
 // The members of a view in the order of the program's CSV columns.
 constexpr double sundisk_view::*view_fields[] = {
     &sundisk_view::dist_au,     &sundisk_view::l0_deg, &sundisk_view::b0_deg,
-    &sundisk_view::vr_ms,       &sundisk_view::vn_ms,  &sundisk_view::vw_ms,
+    &sundisk_view::vr_m_s,       &sundisk_view::vn_m_s,  &sundisk_view::vw_m_s,
     &sundisk_view::carrington,  &sundisk_view::p_deg,  &sundisk_view::radius_arcsec,
     &sundisk_view::light_time_s};
 constexpr py::ssize_t view_size = std::size(view_fields);

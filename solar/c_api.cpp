@@ -58,23 +58,25 @@ extern "C" int sundisk_observe_with(sundisk_table *table, double t, const sundis
                                     sundisk_view *at_site, char *message,
                                     std::size_t size) noexcept {
   sundisk::observation o{};
-  int status = 1;
+  int status = SUNDISK_INTERNAL;
   try {
     std::string text;
     if (table == nullptr) {
-      text = "** Error: No ephemeris table";
+      text = "no ephemeris table";
+      status = SUNDISK_NULL_ARGUMENT;
     } else {
       const sundisk_site where =
           site ? *site
-               : sundisk_site{sundisk::default_lon_deg, sundisk::default_lat_deg,
-                              sundisk::default_alt_m};
-      if (sundisk::observe(*table, t, where, sundisk::resolved(options), o, text)) status = 0;
+               : sundisk_site{SUNDISK_DEFAULT_LON_DEG, SUNDISK_DEFAULT_LAT_DEG,
+                              SUNDISK_DEFAULT_ALT_M};
+      status = sundisk::observe(*table, t, where, sundisk::resolved(options), o, text);
     }
-    put_message(message, size, status == 0 ? std::string() : text);
+    put_message(message, size, status == SUNDISK_OK ? std::string() : text);
   } catch (...) {
     // Only allocation can throw here.
     o = {};
-    constexpr char text[] = "** Error: Out of memory";
+    status = SUNDISK_NO_MEMORY;
+    constexpr char text[] = "out of memory";
     put_message(message, size, text, sizeof text - 1);
   }
   if (earth) *earth = o.earth;
@@ -86,19 +88,47 @@ extern "C" int sundisk_carrington_time(sundisk_table *table, double rotation,
                                        const sundisk_options *options, double *t, char *message,
                                        std::size_t size) noexcept {
   double found = 0;
-  int status = 1;
+  int status = SUNDISK_INTERNAL;
   try {
     std::string text;
-    if (table == nullptr)
-      text = "** Error: No ephemeris table";
-    else if (sundisk::carrington_time(*table, rotation, sundisk::resolved(options), found, text))
-      status = 0;
-    put_message(message, size, status == 0 ? std::string() : text);
+    if (table == nullptr) {
+      text = "no ephemeris table";
+      status = SUNDISK_NULL_ARGUMENT;
+    } else {
+      status = sundisk::carrington_time(*table, rotation, sundisk::resolved(options), found, text);
+    }
+    put_message(message, size, status == SUNDISK_OK ? std::string() : text);
   } catch (...) {
     found = 0;
-    constexpr char text[] = "** Error: Out of memory";
+    status = SUNDISK_NO_MEMORY;
+    constexpr char text[] = "out of memory";
     put_message(message, size, text, sizeof text - 1);
   }
-  if (t) *t = status == 0 ? found : 0;
+  if (t) *t = status == SUNDISK_OK ? found : 0;
   return status;
+}
+
+extern "C" const char *sundisk_model_name(int model) noexcept { return sundisk::model_name(model); }
+
+extern "C" int sundisk_model_from_name(const char *name, int *model) noexcept {
+  if (name == nullptr || model == nullptr) return SUNDISK_NULL_ARGUMENT;
+  return sundisk::model_from_name(name, *model) ? SUNDISK_OK : SUNDISK_BAD_OPTION;
+}
+
+extern "C" int sundisk_check_site(const sundisk_site *site, char *message,
+                                  std::size_t size) noexcept {
+  put_message(message, size, "", 0);
+  if (site == nullptr) {
+    constexpr char text[] = "no site";
+    put_message(message, size, text, sizeof text - 1);
+    return SUNDISK_NULL_ARGUMENT;
+  }
+  try {
+    std::string reason;
+    if (sundisk::check_site(*site, reason)) return SUNDISK_OK;
+    put_message(message, size, reason);
+    return SUNDISK_BAD_SITE;
+  } catch (...) {
+    return SUNDISK_NO_MEMORY;
+  }
 }

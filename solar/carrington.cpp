@@ -21,25 +21,26 @@ constexpr int max_steps = 30;
 
 }  // namespace
 
-bool carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
-                     double &t, std::string &message) {
+int carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
+                    double &t, std::string &message) {
   t = 0;
   if (!std::isfinite(rotation)) {
-    message = "** Error: Carrington rotation " + std::to_string(rotation) + " is not a number";
-    return false;
+    message = "Carrington rotation " + std::to_string(rotation) + " is not a number";
+    return SUNDISK_BAD_OPTION;
   }
   // The mean rotation: the rough number of the classic model, inverted.
   double guess = (rotation - carrington_at_epoch) / carrington_per_s - tt_minus_tai_s;
   sundisk_view earth;
   for (int step = 0; step < max_steps; ++step) {
-    if (!observe_earth(table, guess, options, earth, message)) {
+    if (const int status = observe_earth(table, guess, options, earth, message)) {
+      if (status != SUNDISK_OUTSIDE_TABLE) return status;
       const double first = table.first_jd(), last = table.last_jd();
       char text[256];
       std::snprintf(text, sizeof text,
                     "\nCarrington rotation %.6f lies outside the table %s (JD %.1f to %.1f)",
                     rotation, table.path().c_str(), first, last);
       message += text;
-      return false;
+      return status;
     }
     // The number grows by one per mean rotation; its rate as seen from the
     // Earth differs from that by a few per cent over the year.
@@ -47,11 +48,11 @@ bool carrington_time(sundisk_table &table, double rotation, const sundisk_option
     guess += dt;
     if (std::fabs(dt) < tolerance_s) {
       t = guess;
-      return true;
+      return SUNDISK_OK;
     }
   }
-  message = "** Error: No instant found for Carrington rotation " + std::to_string(rotation);
-  return false;
+  message = "no instant found for Carrington rotation " + std::to_string(rotation);
+  return SUNDISK_INTERNAL;
 }
 
 }  // namespace sundisk

@@ -10,9 +10,9 @@
 namespace sundisk {
 
 // The epoch time at which the Earth's centre's Carrington number reaches
-// `rotation` in the given model; false with the message when the table
-// cannot answer there.
-bool carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
+// `rotation` in the given model; a sundisk_status, with the message when
+// the table cannot answer there.
+int carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
                      double &t, std::string &message);
 
 }  // namespace sundisk

@@ -40,13 +40,13 @@ sundisk_view sun_disk_centre(const double *r, const double *v, double carr0, dou
   const double sb = std::sin(b), cb = std::cos(b);
   const double sl = std::sin(lambda), cl = std::cos(lambda);
 
-  sundisk_view view;
+  sundisk_view view{};
   view.dist_au = d / metres_per_au;
   view.l0_deg = l0;
   view.b0_deg = b * deg_per_rad;
-  view.vr_ms = cb * cl * a1 + cb * sl * a2 + sb * a3;
-  view.vn_ms = -sb * cl * a1 - sb * sl * a2 + cb * a3;
-  view.vw_ms = cl * a2 - sl * a1;
+  view.vr_m_s = cb * cl * a1 + cb * sl * a2 + sb * a3;
+  view.vn_m_s = -sb * cl * a1 - sb * sl * a2 + cb * a3;
+  view.vw_m_s = cl * a2 - sl * a1;
   view.carrington = whole + l0 / -360.0;
   return view;
 }

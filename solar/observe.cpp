@@ -3,8 +3,10 @@
 #include <erfa.h>
 #include <sundisk/time.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ephemeris/bodies.h"
 #include "ephemeris/handle.h"
@@ -23,9 +25,13 @@ constexpr double j2000_jd = 2451545.0;
 constexpr double iau_prime_meridian_deg = 84.176;
 
 bool finite(const sundisk_view &v) {
-  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington,
-                         v.p_deg, v.radius_arcsec, v.light_time_s})
+  const sundisk_field *fields = nullptr;
+  const std::size_t n = sundisk_view_fields(&fields);
+  for (std::size_t k = 0; k < n; ++k) {
+    double x;
+    std::memcpy(&x, reinterpret_cast<const char *>(&v) + fields[k].offset, sizeof x);
     if (!std::isfinite(x)) return false;
+  }
   return true;
 }
 
@@ -97,7 +103,7 @@ sundisk_view view_from(const instant_frame &f, const double r[3], const double v
                               r[2] + f.sun_bary_v[2] * light_s};
   const double v_bary[3] = {v[0] + f.sun_bary_v[0], v[1] + f.sun_bary_v[1], v[2] + f.sun_bary_v[2]};
 
-  sundisk_view view;
+  sundisk_view view{};
   if (f.options.model == SUNDISK_MODEL_CLASSIC) {
     view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian);
   } else {
@@ -143,11 +149,16 @@ bool model_from_name(std::string_view name, int &model) {
   constexpr std::pair<std::string_view, int> names[] = {{"classic", SUNDISK_MODEL_CLASSIC},
                                                         {"iau", SUNDISK_MODEL_IAU},
                                                         {"almanac", SUNDISK_MODEL_ALMANAC}};
-  for (const auto &[n, m] : names)
-    if (n == name) {
+  for (const auto &[n, m] : names) {
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < n.size() && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(name[k])) == n[k];
+    if (same) {
       model = m;
       return true;
     }
+  }
   return false;
 }
 
@@ -160,76 +171,134 @@ const char *model_name(int model) {
     case SUNDISK_MODEL_ALMANAC:
       return "almanac";
     default:
-      return "unknown";
+      return nullptr;
   }
+}
+
+bool check_site(const sundisk_site &site, std::string &reason) {
+  const struct {
+    const char *name;
+    double value, low, high;
+    const char *unit;
+  } checks[] = {
+      {"longitude", site.lon_deg, -SUNDISK_SITE_LON_MAX_DEG, SUNDISK_SITE_LON_MAX_DEG, " degrees"},
+      {"latitude", site.lat_deg, -SUNDISK_SITE_LAT_MAX_DEG, SUNDISK_SITE_LAT_MAX_DEG, " degrees"},
+      {"altitude", site.alt_m, SUNDISK_SITE_ALT_MIN_M, SUNDISK_SITE_ALT_MAX_M, " m"},
+  };
+  for (const auto &c : checks) {
+    if (c.value >= c.low && c.value <= c.high) continue;
+    char text[160];
+    if (std::isfinite(c.value))
+      std::snprintf(text, sizeof text, "%s %.17g is outside %g to %g%s", c.name, c.value, c.low,
+                    c.high, c.unit);
+    else
+      std::snprintf(text, sizeof text, "%s %g is not a number", c.name, c.value);
+    reason = text;
+    return false;
+  }
+  return true;
 }
 
 namespace {
 
+// The table's answer as a status.
+int states_at(sundisk_table &table, double jd_tt, ephemeris::solar_states &states,
+              std::string &message) {
+  if (ephemeris::solar_states_at(table, jd_tt, states, message)) return SUNDISK_OK;
+  failed(message);
+  return jd_tt < table.first_jd() || jd_tt > table.last_jd() ? SUNDISK_OUTSIDE_TABLE
+                                                             : SUNDISK_TABLE_DAMAGED;
+}
+
 // What both viewpoints share at epoch time t, and the Earth's centre
 // relative to the Sun (m, m/s).
-bool frame_at(sundisk_table &table, double t, const sundisk_options &options, instant_frame &f,
-              double centre[6], std::string &message) {
-  if (options.model < SUNDISK_MODEL_CLASSIC || options.model > SUNDISK_MODEL_ALMANAC) {
-    message = "** Error: Unknown model " + std::to_string(options.model);
-    return false;
+int frame_at(sundisk_table &table, double t, const sundisk_options &options, instant_frame &f,
+             double centre[6], std::string &message) {
+  if (!model_name(options.model)) {
+    message = "unknown model " + std::to_string(options.model);
+    return SUNDISK_BAD_OPTION;
+  }
+  if (!(options.rsun_km > 0 && std::isfinite(options.rsun_km))) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the solar radius %g km is not positive", options.rsun_km);
+    message = text;
+    return SUNDISK_BAD_OPTION;
+  }
+  if (!std::isfinite(t)) {
+    message = "the instant is not finite";
+    return SUNDISK_BAD_TIME;
   }
   f.q = times_of(t);
   f.options = options;
   ephemeris::solar_states states;
-  if (!ephemeris::solar_states_at(table, f.q.jd_tt, states, message)) return failed(message);
+  if (const int status = states_at(table, f.q.jd_tt, states, message)) return status;
   for (int k = 0; k < 3; ++k) {
     centre[k] = states.earth_from_sun[k] * metres_per_au;
     centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
     f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
   }
   pole_of_date(f.q.jd_tt, states, f.pole);
-  return true;
+  return SUNDISK_OK;
+}
+
+// The Stonyhurst longitude: from the Earth's central meridian.
+double stonyhurst_deg(double l0_deg, double earth_l0_deg) {
+  double h = std::fmod(l0_deg - earth_l0_deg, 360.0);
+  if (h > 180) h -= 360;
+  if (h <= -180) h += 360;
+  return h;
 }
 
 }  // namespace
 
-bool observe_earth(sundisk_table &table, double t, const sundisk_options &options,
-                   sundisk_view &earth, std::string &message) {
+int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+                  sundisk_view &earth, std::string &message) {
   earth = sundisk_view{};
   instant_frame f;
   double centre[6];
-  if (!frame_at(table, t, options, f, centre, message)) return false;
+  if (const int status = frame_at(table, t, options, f, centre, message)) return status;
   earth = view_from(f, centre, centre + 3);
-  return true;
+  return SUNDISK_OK;
 }
 
-bool observe(sundisk_table &table, double t, const sundisk_site &site,
-             const sundisk_options &options, observation &out, std::string &message) {
+int observe(sundisk_table &table, double t, const sundisk_site &site,
+            const sundisk_options &options, observation &out, std::string &message) {
   out = observation{};
+  if (!check_site(site, message)) return SUNDISK_BAD_SITE;
   instant_frame f;
   double centre[6];
-  if (!frame_at(table, t, options, f, centre, message)) return false;
+  if (const int status = frame_at(table, t, options, f, centre, message)) return status;
 
-  const site_vectors s =
-      options.model == SUNDISK_MODEL_CLASSIC
-          ? rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m)
-          : wgs84_site(t, site);
+  const bool classic = options.model == SUNDISK_MODEL_CLASSIC;
+  const site_vectors s = classic ? rigid_earth_site(t, site.lat_deg * rad_per_deg,
+                                                    site.lon_deg * rad_per_deg, site.alt_m)
+                                 : wgs84_site(t, site);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];
     at_site[k + 3] = centre[k + 3] + s.vel[k];
   }
-  const observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
+  observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
+  o.earth.hgln_deg = 0;
+  o.site.hgln_deg = stonyhurst_deg(o.site.l0_deg, o.earth.l0_deg);
+  double itrs[3];
+  if (classic)
+    rigid_earth_site_fixed(site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m,
+                           itrs);
+  else
+    site_itrs(site, itrs);
+  o.site.itrs_x_m = itrs[0];
+  o.site.itrs_y_m = itrs[1];
+  o.site.itrs_z_m = itrs[2];
   if (!finite(o.earth) || !finite(o.site)) {
     char text[160];
-    std::snprintf(text, sizeof text, "** Error: No finite report for lon %g lat %g alt %g",
-                  site.lon_deg, site.lat_deg, site.alt_m);
+    std::snprintf(text, sizeof text, "no finite view from lon %g lat %g alt %g", site.lon_deg,
+                  site.lat_deg, site.alt_m);
     message = text;
-    return false;
+    return SUNDISK_BAD_SITE;
   }
   out = o;
-  return true;
-}
-
-bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
-             std::string &message) {
-  return observe(table, t, site, resolved(nullptr), out, message);
+  return SUNDISK_OK;
 }
 
 }  // namespace sundisk

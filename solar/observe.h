@@ -15,31 +15,29 @@ struct observation {
   sundisk_view site;
 };
 
-// The IAU 2015 nominal solar radius, km.
-inline constexpr double nominal_rsun_km = 695700.0;
+inline constexpr double nominal_rsun_km = SUNDISK_NOMINAL_RSUN_KM;
 
 // The options with their defaults filled in: the classic model, the
 // nominal radius.
 sundisk_options resolved(const sundisk_options *options);
 
-// A model's name ("classic", "iau", "almanac") and back; false for a name
-// no model has.
+// A model's name ("classic", "iau", "almanac", any case) and back; false
+// or null for a name or value no model has.
 bool model_from_name(std::string_view name, int &model);
 const char *model_name(int model);
 
-// Both views at epoch time t.  False, with a message and both views zero,
-// when the table cannot answer or a view is not finite (a site far beyond
-// any observer overflows).
-bool observe(sundisk_table &table, double t, const sundisk_site &site,
-             const sundisk_options &options, observation &out, std::string &message);
+// Whether a site is finite and within the documented ranges; the reason
+// otherwise ("latitude 95 is outside -90 to 90 degrees").
+bool check_site(const sundisk_site &site, std::string &reason);
+
+// Both views at epoch time t: a sundisk_status, with the message and both
+// views zero on failure.
+int observe(sundisk_table &table, double t, const sundisk_site &site,
+            const sundisk_options &options, observation &out, std::string &message);
 
 // The view from the Earth's centre alone, as observe gives it.
-bool observe_earth(sundisk_table &table, double t, const sundisk_options &options,
-                   sundisk_view &earth, std::string &message);
-
-// The classic model with the nominal radius.
-bool observe(sundisk_table &table, double t, const sundisk_site &site, observation &out,
-             std::string &message);
+int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+                  sundisk_view &earth, std::string &message);
 
 }  // namespace sundisk
 

@@ -3,10 +3,11 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <sundisk/time.h>
+
 #include <cmath>
 
 #include "solar/constants.h"
-#include "time/scales.h"
 
 namespace sundisk {
 
@@ -25,9 +26,19 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
 }
 
+void rigid_earth_site_fixed(double lat_rad, double lon_rad, double alt_m, double xyz[3]) {
+  const double s = std::sin(lat_rad), c = std::cos(lat_rad);
+  const double h =
+      alt_m + earth_equatorial_radius_m * std::sqrt(1.0 + -earth_eccentricity_squared * s * s);
+  xyz[0] = c * h * std::cos(lon_rad);
+  xyz[1] = c * h * std::sin(lon_rad);
+  xyz[2] = h * s;
+}
+
 site_vectors wgs84_site(double t, const sundisk_site &site) {
-  using namespace time_detail;
-  const double utc_s = t + utc_adjustment_for(zone_rule_of("UTC"), t).seconds;
+  double tai_minus_utc_s = 0;
+  sundisk_tai_minus_utc(t, &tai_minus_utc_s);
+  const double utc_s = t - tai_minus_utc_s;
   const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
   const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
   double pv[2][3];

@@ -16,6 +16,9 @@ struct site_vectors {
 // altitude in metres above the model radius.
 site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m);
 
+// The same site fixed to the Earth (the frame that turns with it), metres.
+void rigid_earth_site_fixed(double lat_rad, double lon_rad, double alt_m, double xyz[3]);
+
 // The site at epoch time t from its WGS84 longitude, latitude and height,
 // in the GCRS: IAU 2006/2000A precession-nutation and the Earth rotation
 // angle, UT1 taken as UTC, no polar motion.

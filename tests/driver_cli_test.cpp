@@ -432,8 +432,8 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
     for (int which = 0; which < 2; ++which) {
       const std::string &line = lines[1 + 2 * k + which];
       const sundisk_view &v = views[which];
-      const double expected[] = {v.dist_au, v.l0_deg,     v.b0_deg,        v.vr_ms,
-                                 v.vn_ms,   v.vw_ms,      v.carrington,    v.p_deg,
+      const double expected[] = {v.dist_au, v.l0_deg,     v.b0_deg,        v.vr_m_s,
+                                 v.vn_m_s,   v.vw_m_s,      v.carrington,    v.p_deg,
                                  v.radius_arcsec, v.light_time_s};
       std::size_t at = line.find(',', line.find(',') + 1) + 1;
       for (const double x : expected) {

@@ -71,17 +71,17 @@ TEST(writers_test, every_fits_card_is_80_characters) {
   run.site = {-118.0577, 34.2241, 1742};
   observation o{};
   o.earth = {1.0015069667079548, 6.2655932119196, -6.05478867655179, 494.46, 2073.6, 29677.5,
-             2282.98, -26.24, 957.79, 497.3};
+             2282.98, -26.24, 957.79, 497.3, 0, 0, 0, 0};
   o.site = o.earth;
-  o.site.l0_deg = 359.9999;  // across the wrap: Stonyhurst longitude stays small
-  o.site.vr_ms = -1.2345678901234567e-300;  // a long number
+  o.site.hgln_deg = -6.265693211919;
+  o.site.vr_m_s = -1.2345678901234567e-300;  // a long number
   std::string out;
   append_record(run, read("2024.04.08_18:17"), o, out);
   std::size_t start = 0, cards = 0;
   for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1, ++cards)
     EXPECT_EQ(nl - start, 80u) << out.substr(start, nl - start);
   EXPECT_EQ(cards, 31u);
-  EXPECT_NE(out.find("HGLN_OBS=   -6.265693211919"), std::string::npos) << out;
+  EXPECT_NE(out.find("HGLN_OBS=      -6.265693211919 /"), std::string::npos) << out;
 }
 
 }  // namespace

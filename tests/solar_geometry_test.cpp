@@ -56,9 +56,9 @@ TEST(report_row_test, velocity_resolves_into_radial_north_west) {
     row = sun_disk_centre(r, v, 2000.0, 0.0);
     EXPECT_NEAR(row.dist_au, 1.0, 1e-15);
     EXPECT_NEAR(row.b0_deg, 0.0, 1e-12);
-    EXPECT_NEAR(row.vr_ms, c.vr, 1e-9);
-    EXPECT_NEAR(row.vn_ms, c.vn, 1e-9);
-    EXPECT_NEAR(row.vw_ms, c.vw, 1e-9);
+    EXPECT_NEAR(row.vr_m_s, c.vr, 1e-9);
+    EXPECT_NEAR(row.vn_m_s, c.vn, 1e-9);
+    EXPECT_NEAR(row.vw_m_s, c.vw, 1e-9);
   }
 }
 

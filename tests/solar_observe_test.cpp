@@ -41,7 +41,7 @@ struct table_handle {
 std::string row_text(const sundisk_view &v) {
   char line[160];
   std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f\n", v.dist_au,
-                v.l0_deg, v.b0_deg, v.vr_ms, v.vn_ms, v.vw_ms, v.carrington);
+                v.l0_deg, v.b0_deg, v.vr_m_s, v.vn_m_s, v.vw_m_s, v.carrington);
   return line;
 }
 
@@ -144,22 +144,28 @@ TEST(observe_test, failures_give_the_message_and_zero_views) {
     sundisk_table *table;
     double t;
     sundisk_site site;
+    int status;
     const char *message;
   };
   const double y2100 = (2488069.5 - 2443144.5) * 86400;
+  const double nan = std::nan("");
   const failure_case cases[] = {
-      {"a date after the table",
-       table.t,
-       y2100,
-       {0, 0, 0},
+      {"a date after the table", table.t, y2100, {0, 0, 0}, SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n2488069.500373 < 2436912.500000 || > "
        "2473488.500000"},
-      {"a site that overflows",
-       table.t,
-       7e8,
-       {-118.0577, 34.2241, 1e308},
-       "** Error: No finite report for lon -118.058 lat 34.2241 alt 1e+308"},
-      {"no table", nullptr, 7e8, {0, 0, 0}, "** Error: No ephemeris table"},
+      {"an altitude that would overflow", table.t, 7e8, {-118.0577, 34.2241, 1e308},
+       SUNDISK_BAD_SITE, "altitude 1e+308 is outside -12000 to 1e+08 m"},
+      {"a latitude beyond the pole", table.t, 7e8, {0, 95, 0}, SUNDISK_BAD_SITE,
+       "latitude 95 is outside -90 to 90 degrees"},
+      {"a longitude of 1e20", table.t, 7e8, {1e20, 0, 0}, SUNDISK_BAD_SITE,
+       "longitude 1e+20 is outside -360 to 360 degrees"},
+      {"below the Earth's centre", table.t, 7e8, {0, 0, -7e6}, SUNDISK_BAD_SITE,
+       "altitude -7000000 is outside -12000 to 1e+08 m"},
+      {"a latitude that is no number", table.t, 7e8, {0, nan, 0}, SUNDISK_BAD_SITE,
+       "latitude nan is not a number"},
+      {"an instant that is no number", table.t, nan, {0, 0, 0}, SUNDISK_BAD_TIME,
+       "the instant is not finite"},
+      {"no table", nullptr, 7e8, {0, 0, 0}, SUNDISK_NULL_ARGUMENT, "no ephemeris table"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -167,15 +173,33 @@ TEST(observe_test, failures_give_the_message_and_zero_views) {
     std::memset(&earth, 0x55, sizeof earth);
     std::memset(&site, 0x55, sizeof site);
     char message[256];
-    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, &earth, &site, message, sizeof message), 1);
+    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, &earth, &site, message, sizeof message),
+              c.status);
     EXPECT_STREQ(message, c.message);
     EXPECT_TRUE(all_zero(earth));
     EXPECT_TRUE(all_zero(site));
     // The message is cut to the caller's buffer, and always ends.
     char small[12];
-    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, nullptr, nullptr, small, sizeof small), 1);
+    EXPECT_EQ(sundisk_observe(c.table, c.t, &c.site, nullptr, nullptr, small, sizeof small),
+              c.status);
     EXPECT_EQ(std::string(small), std::string(c.message).substr(0, sizeof small - 1));
+    // The same site checked alone gives the same reason.
+    if (c.status == SUNDISK_BAD_SITE) {
+      EXPECT_EQ(sundisk_check_site(&c.site, message, sizeof message), SUNDISK_BAD_SITE);
+      EXPECT_STREQ(message, c.message);
+    }
   }
+  // Every other model refuses the same sites.
+  const sundisk_options iau{SUNDISK_MODEL_IAU, 0};
+  const sundisk_site pole{0, 90.5, 0};
+  EXPECT_EQ(sundisk_observe_with(table.t, 7e8, &pole, &iau, nullptr, nullptr, nullptr, 0),
+            SUNDISK_BAD_SITE);
+  const sundisk_options unknown{7, 0};
+  char message[64];
+  EXPECT_EQ(sundisk_observe_with(table.t, 7e8, nullptr, &unknown, nullptr, nullptr, message,
+                                 sizeof message),
+            SUNDISK_BAD_OPTION);
+  EXPECT_STREQ(message, "unknown model 7");
 }
 
 TEST(observe_test, site_model_reads_no_text_and_keeps_the_time_record) {

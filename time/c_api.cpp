@@ -5,7 +5,9 @@
 // are noexcept and allocate nothing.
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -139,4 +141,14 @@ extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone
       break;
   }
   return 2;
+}
+
+extern "C" int sundisk_tai_minus_utc(double t, double *seconds) noexcept {
+  if (seconds) *seconds = 0;
+  if (!seconds) return SUNDISK_NULL_ARGUMENT;
+  if (!std::isfinite(t)) return SUNDISK_BAD_TIME;
+  // Steps reached; inside an inserted second, the count before it.
+  *seconds = static_cast<double>(
+      std::upper_bound(ut_leap_time.begin(), ut_leap_time.end(), t) - ut_leap_time.begin());
+  return SUNDISK_OK;
 }

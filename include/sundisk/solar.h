@@ -47,26 +47,59 @@ void hc_earth_ephem(double *state, const char *table_path, double jd) SUNDISK_NO
 /* ---- Reentrant observation ----------------------------------------------- */
 
 /* An observing site: longitude east positive and geodetic latitude north
- * positive, degrees; altitude above the model radius, metres. */
+ * positive, degrees; altitude above the model's surface, metres.  Every
+ * sundisk_observe* refuses a site that is not finite or lies outside
+ * these ranges (SUNDISK_BAD_SITE). */
 struct sundisk_site {
   double lon_deg, lat_deg, alt_m;
 };
+#define SUNDISK_SITE_LON_MAX_DEG 360.0 /* |lon_deg| at most */
+#define SUNDISK_SITE_LAT_MAX_DEG 90.0  /* |lat_deg| at most */
+#define SUNDISK_SITE_ALT_MIN_M (-12000.0) /* below the deepest mine */
+#define SUNDISK_SITE_ALT_MAX_M 1e8        /* beyond the Moon */
+/* The default site (sundisk_observe with a NULL site). */
+#define SUNDISK_DEFAULT_LON_DEG (-118.0577)
+#define SUNDISK_DEFAULT_LAT_DEG 34.2241
+#define SUNDISK_DEFAULT_ALT_M 1742.0
 
-/* The solar disk centre as one viewer sees it. */
+/* The solar disk centre as one viewer sees it.  sundisk_view_fields lists
+ * these members with their names, units and meanings: every face (CSV
+ * columns, JSON keys, FITS comments, Python's View) takes them from there. */
 struct sundisk_view {
   double dist_au;       /* Sun-viewer distance, au */
   double l0_deg;        /* heliographic longitude of the disk centre, (0, 360] */
   double b0_deg;        /* heliographic latitude of the disk centre */
-  double vr_ms;         /* viewer's velocity away from the Sun, m/s */
-  double vn_ms;         /* toward solar north (increasing B0), m/s */
-  double vw_ms;         /* toward increasing solar longitude (west), m/s */
+  double vr_m_s;        /* viewer's velocity away from the Sun, m/s */
+  double vn_m_s;        /* toward solar north (increasing B0), m/s */
+  double vw_m_s;        /* toward increasing solar longitude (west), m/s */
   double carrington;    /* Carrington rotation number; fraction 1 - L0/360 */
   double p_deg;         /* position angle of the Sun's north pole, east of
                            the north of the true equator of date, deg */
   double radius_arcsec; /* apparent angular radius, arcsec */
   double light_time_s;  /* light time from the nearest point of the solar
                            surface to the viewer, s */
+  double hgln_deg;      /* the viewer's Stonyhurst longitude: L0 less the
+                           Earth's centre's L0, in (-180, 180] */
+  double itrs_x_m;      /* the viewer's Earth-fixed (ITRS) position, m: */
+  double itrs_y_m;      /*   the site as the model places it; 0, 0, 0 */
+  double itrs_z_m;      /*   for the Earth's centre */
 };
+
+/* One quantity of struct sundisk_view. */
+struct sundisk_field {
+  const char *name;    /* the member's name, the unit in it: "vr_m_s" */
+  const char *unit;    /* "m/s"; "" for a pure number */
+  const char *meaning; /* one line, no final full stop */
+  size_t offset;       /* offsetof(struct sundisk_view, member) */
+};
+
+/* sundisk_view_fields: the members of struct sundisk_view, in order.
+ *
+ * Returned: fields  (may be NULL) the first of the table's entries, a
+ *                   static array
+ * Returned (function value):
+ *           the number of entries. */
+size_t sundisk_view_fields(const struct sundisk_field **fields) SUNDISK_NOEXCEPT;
 
 /* The conventions of L0, B0, the Carrington number and the site. */
 enum sundisk_model {
@@ -78,16 +111,40 @@ enum sundisk_model {
    * from WGS84 geodetic coordinates with IAU 2006/2000A precession-
    * nutation and the Earth rotation angle (UT1 taken as UTC). */
   SUNDISK_MODEL_IAU = 1,
-  /* SUNDISK_MODEL_IAU plus annual aberration, as the Astronomical Almanac
-   * prints them. */
+  /* SUNDISK_MODEL_IAU plus the aberration of the viewer's whole velocity
+   * relative to the barycentre (annual, and diurnal at a site), as the
+   * Astronomical Almanac prints L0 and B0 for the Earth's centre. */
   SUNDISK_MODEL_ALMANAC = 2
 };
+
+/* sundisk_model_name: a model's name ("classic", "iau", "almanac"); NULL
+ * for a value no model has. */
+const char *sundisk_model_name(int model) SUNDISK_NOEXCEPT;
+
+/* sundisk_model_from_name: the model a name names, letters in any case.
+ *
+ * Returned: model  the enum sundisk_model value; unchanged on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_OPTION. */
+int sundisk_model_from_name(const char *name, int *model) SUNDISK_NOEXCEPT;
 
 /* What an observation is computed with. */
 struct sundisk_options {
   int model;      /* enum sundisk_model */
-  double rsun_km; /* the Sun's radius; 0 or less: 695700 (IAU 2015) */
+  double rsun_km; /* the Sun's radius; 0: 695700 (IAU 2015) */
 };
+#define SUNDISK_NOMINAL_RSUN_KM 695700.0
+
+/* sundisk_check_site: whether sundisk_observe* accepts a site.
+ *
+ * Given:    site     the site
+ *           size     bytes of message, NUL included
+ * Returned: message  "" or the reason, naming the value and its range:
+ *                    "latitude 95 is outside -90 to 90 degrees"
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_SITE. */
+int sundisk_check_site(const struct sundisk_site *site, char *message,
+                       size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_observe: the disk centre from the Earth's centre and from a site
  * at one instant, the numbers the program's report prints, unrounded.

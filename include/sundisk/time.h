@@ -339,6 +339,135 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  */
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t) SUNDISK_NOEXCEPT;
 
+/* ---- Numbers: instants without text ------------------------------------ */
+
+/* The time scales of sundisk_time_from_jd and sundisk_time_to_jd. */
+enum sundisk_scale {
+  SUNDISK_UTC = 0, /* UTC with its leap seconds (Note 1 of sundisk_time_from_jd) */
+  SUNDISK_TAI = 1,
+  SUNDISK_TT = 2,  /* TAI + 32.184 s */
+  SUNDISK_TDB = 3, /* TT + the periodic terms of eraDtdb at the geocentre */
+  SUNDISK_GPS = 4  /* TAI - 19 s */
+};
+
+/* sundisk_time_from_unix: the epoch time of a POSIX time.
+ *
+ * Given:    unix_s  seconds since 1970-01-01T00:00:00 UTC, every day
+ *                   86400 s (POSIX's count, which has no leap seconds)
+ * Returned: t       the epoch time; the sentinel -211087684800 on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME when
+ *           unix_s is not finite or lies beyond the years -999999..999999.
+ * Notes:    POSIX time repeats the second before an inserted one:
+ *           1483228799.5 is 2016-12-31T23:59:59.5Z, never 23:59:60.5,
+ *           which no POSIX time names. */
+int sundisk_time_from_unix(double unix_s, double *t) SUNDISK_NOEXCEPT;
+
+/* sundisk_time_to_unix: the POSIX time of an epoch time.
+ *
+ * Given:    t       epoch time
+ * Returned: unix_s  POSIX seconds; inside an inserted second, those of the
+ *                   second before it (23:59:60.5 gives 23:59:59.5); 0 on
+ *                   failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME. */
+int sundisk_time_to_unix(double t, double *unix_s) SUNDISK_NOEXCEPT;
+
+/* sundisk_time_from_utc_day: the epoch time of a UTC day and second.
+ *
+ * Given:    unix_day  days since 1970-01-01 (UTC), any sign
+ *           second    seconds since that day's 00:00:00 UTC, 0 up to the
+ *                     day's length (86401 on a day that ends with an
+ *                     inserted second, whose last second reads 60)
+ * Returned: t         the epoch time; the sentinel on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME (second
+ *           outside the day, not finite, or a year beyond 999999).
+ * Notes:    the two parts keep a nanosecond's resolution that one double of
+ *           POSIX seconds loses: numpy's datetime64 reads through it. */
+int sundisk_time_from_utc_day(long long unix_day, double second, double *t) SUNDISK_NOEXCEPT;
+
+/* sundisk_time_from_jd: the epoch time of a two-part Julian date.
+ *
+ * Given:    jd1, jd2  the Julian date jd1 + jd2 on the scale, split in any
+ *                     way (ERFA's habit: jd1 a whole or half day)
+ *           scale     enum sundisk_scale
+ * Returned: t         the epoch time; the sentinel on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_OPTION for an
+ *           unknown scale; SUNDISK_BAD_TIME.
+ * Notes:
+ *   1. A UTC Julian date is ERFA's quasi Julian date: its day begins at
+ *      0h UTC, and on a day that ends with an inserted second the fraction
+ *      counts 86401 s, so that the inserted second has a date too (as
+ *      eraUtctai and astropy read it).
+ *   2. TDB is read through TT with eraDtdb's periodic terms at the
+ *      geocentre (amplitude 1.7 ms), inverted by iteration. */
+int sundisk_time_from_jd(double jd1, double jd2, int scale, double *t) SUNDISK_NOEXCEPT;
+
+/* sundisk_time_to_jd: the two-part Julian date of an epoch time.
+ *
+ * Given:    t          epoch time
+ *           scale      enum sundisk_scale
+ * Returned: jd1, jd2   the date on that scale: jd1 the day's start (a half
+ *                      day: x.5), jd2 the fraction, 0 <= jd2 < 1 (a UTC
+ *                      date as in Note 1 above); 0, 0 on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_OPTION;
+ *           SUNDISK_BAD_TIME. */
+int sundisk_time_to_jd(double t, int scale, double *jd1, double *jd2) SUNDISK_NOEXCEPT;
+
+/* A reading of a zone's clock. */
+struct sundisk_civil {
+  int year, month, day; /* astronomical year, -999999..999999; the calendar
+                           sprint_time writes (Julian before 1582.10.15) */
+  int hour, minute;
+  double second;        /* 0 <= second < 60; 60.x inside an inserted second */
+  int offset_s;         /* the zone's offset from UTC at that instant, east
+                           positive (summer time included); 0 for a scale */
+};
+
+/* sundisk_time_civil: the reading of a zone's clock at an epoch time.
+ *
+ * Given:    t      epoch time
+ *           zone   a zone, scale or region name as sscan_time reads it,
+ *                  any case
+ * Returned: out    the fields, unrounded (the seconds as sprint_time's
+ *                  Note 2 has them); all zero on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_UNKNOWN_ZONE (out
+ *           then zero: no clock is guessed); SUNDISK_BAD_TIME. */
+int sundisk_time_civil(double t, const char *zone, struct sundisk_civil *out) SUNDISK_NOEXCEPT;
+
+/* sundisk_format_iso: an epoch time as ISO 8601 on a zone's clock.
+ *
+ * Given:    t       epoch time
+ *           zone    as for sundisk_time_civil; "UTC" (or "Z", "UT") writes
+ *                   the letter Z, a scale ("TAI", "TT", "GPS") no offset,
+ *                   every other civil zone its offset (+02:00)
+ *           digits  decimals of the seconds, 0 to 9; the time is rounded
+ *                   to them first and split into fields second
+ *           size    bytes of out, NUL included
+ * Returned: out     '2024-04-08T18:17:05.250Z'; a year outside 0..9999 in
+ *                   the expanded form (+10000, -0001); "" on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_UNKNOWN_ZONE;
+ *           SUNDISK_BAD_TIME; SUNDISK_BAD_OPTION (digits outside 0..9);
+ *           SUNDISK_BUFFER_TOO_SMALL (48 bytes always suffice).
+ * Notes:    the calendar is the proleptic Gregorian one at every date, as
+ *           ISO 8601 has it; an inserted second reads 23:59:60. */
+int sundisk_format_iso(double t, const char *zone, int digits, char *out, size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_tai_minus_utc: TAI - UTC at an epoch time.
+ *
+ * Given:    t        epoch time
+ * Returned: seconds  the whole seconds of the leap table reached at t (10
+ *                    from 1972, 37 from 2017); inside an inserted second
+ *                    the count before it; 0 on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME. */
+int sundisk_tai_minus_utc(double t, double *seconds) SUNDISK_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -3,6 +3,7 @@ Python's csv and json, and astropy's FITS header parser."""
 import csv
 import io
 import json
+import math
 import os
 import subprocess
 
@@ -93,12 +94,23 @@ def test_fits_cards_parse_with_astropy():
         else:
             assert abs(h["HGLN_OBS"]) < 1e-3
             x, y, z = h["OBSGEO-X"], h["OBSGEO-Y"], h["OBSGEO-Z"]
-            # WGS84: 104.1 E, 25.3 S, 1742 m.
-            from astropy.coordinates import EarthLocation
-            import astropy.units as u
-            loc = EarthLocation.from_geodetic(104.1 * u.deg, -25.3 * u.deg, 1742 * u.m)
+            # The classic model's own site: a sphere-like figure with its own
+            # eccentricity, the radius multiplied by the root.
+            lon, lat = math.radians(104.1), math.radians(-25.3)
+            hh = 1742 + 6378137.0 * math.sqrt(1 - 0.00669354 * math.sin(lat) ** 2)
             assert (x, y, z) == pytest.approx(
-                (loc.x.to_value(u.m), loc.y.to_value(u.m), loc.z.to_value(u.m)), abs=1e-6)
+                (hh * math.cos(lat) * math.cos(lon), hh * math.cos(lat) * math.sin(lon),
+                 hh * math.sin(lat)), abs=1e-6)
+    # The iau model's site is the WGS84 point.
+    r = sundisk("2024.04.08_18:17:05.25", "-lon", "104.1", "-lat", "25.3S", "-o", "fits",
+                "-model", "iau")
+    site_block = r.stdout[r.stdout.index("COMMENT sundisk: 2024-04-08T18:17:05.250 UTC seen from the site"):]
+    h = fits.Header.fromstring(site_block, sep="\n")
+    from astropy.coordinates import EarthLocation
+    import astropy.units as u
+    loc = EarthLocation.from_geodetic(104.1 * u.deg, -25.3 * u.deg, 1742 * u.m)
+    assert (h["OBSGEO-X"], h["OBSGEO-Y"], h["OBSGEO-Z"]) == pytest.approx(
+        (loc.x.to_value(u.m), loc.y.to_value(u.m), loc.z.to_value(u.m)), abs=1e-6)
 
 
 def test_a_list_streams_line_by_line():
