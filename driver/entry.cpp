@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "driver/help_text.h"
 #include "driver/options.h"
@@ -19,7 +20,13 @@ namespace sundisk {
 
 namespace {
 
-constexpr const char *usage = "Usage: %s DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n";
+// The program's name as its user typed it, without the folders.
+std::string program_name(int argc, char **argv) {
+  const std::string_view path = argc > 0 && argv[0] && *argv[0] ? argv[0] : "sundisk";
+  const auto slash = path.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(base.empty() ? "sundisk" : base);
+}
 
 int print(std::FILE *out, std::FILE *err, const std::string &text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -28,18 +35,15 @@ int print(std::FILE *out, std::FILE *err, const std::string &text) {
   return exit_ephemeris_failed;
 }
 
-std::string version(const char *table_path) {
-  std::string text = std::string("sundisk ") + version_text + "\n";
+std::string version() {
+  const char *path = pleph_default_table();
   char message[4352];
-  sundisk_table *table = sundisk_table_open(table_path, message, sizeof message);
-  const std::string path = *table_path ? table_path : pleph_default_table();
-  if (!table) return text + "default table: " + path + ": cannot be opened\n";
-  double first = 0, last = 0;
-  int series = 0;
-  sundisk_table_span(table, &first, &last, &series);
+  sundisk_table *table = sundisk_table_open(path, message, sizeof message);
+  if (!table) return version_report(path, nullptr);
+  table_span span;
+  sundisk_table_span(table, &span.first_jd, &span.last_jd, &span.series);
   sundisk_table_close(table);
-  return text + "default table: " + path + ", DE" + std::to_string(series) + ", " +
-         table_date(first) + " to " + table_date(last) + "\n";
+  return version_report(path, &span);
 }
 
 }  // namespace
@@ -49,11 +53,15 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   std::string reason;
   if (!read_options(argc, argv, std::getenv("SUNDISK_SITE"), options, reason)) {
     if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", reason.c_str());
-    std::fprintf(err, usage, argc > 0 && argv[0] ? argv[0] : "sundisk");
+    const std::string name = program_name(argc, argv);
+    std::fprintf(err, "Usage: %s [OPTION]... DATE_TIME\nTry '%s --help' for more information.\n",
+                 name.c_str(), name.c_str());
     return exit_usage;
   }
+  for (const std::string &warning : options.warnings)
+    std::fprintf(err, "sundisk: warning: %s\n", warning.c_str());
   if (options.kind == run_kind::help) return print(out, err, help_text);
-  if (options.kind == run_kind::version) return print(out, err, version(""));
+  if (options.kind == run_kind::version) return print(out, err, version());
 
   run_context context;
   context.format = options.format;

@@ -2,14 +2,12 @@
 
 #include <sundisk/time.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "solar/constants.h"
-#include "solar/observe.h"
 
 namespace sundisk {
 
@@ -108,7 +106,7 @@ bool read_angle(std::string_view what, std::string_view text, bool latitude, dou
     return false;
   }
   if (sign < 0) v = -v;
-  const double limit = latitude ? 90 : 360;
+  const double limit = latitude ? SUNDISK_SITE_LAT_MAX_DEG : SUNDISK_SITE_LON_MAX_DEG;
   if (!(std::fabs(v) <= limit)) {
     char range[64];
     std::snprintf(range, sizeof range, " is outside -%g to %g degrees", limit, limit);
@@ -120,8 +118,8 @@ bool read_angle(std::string_view what, std::string_view text, bool latitude, dou
 }
 
 bool read_altitude(std::string_view what, std::string_view text, double &m, std::string &reason) {
-  // From below the deepest mine to beyond the Moon.
-  return read_number(what, text, -12000, 1e8, "an altitude in metres", m, reason);
+  return read_number(what, text, SUNDISK_SITE_ALT_MIN_M, SUNDISK_SITE_ALT_MAX_M,
+                     "an altitude in metres", m, reason);
 }
 
 bool read_duration(std::string_view what, std::string_view text, double &s, std::string &reason) {
@@ -166,11 +164,7 @@ bool read_instant(const char *text, double &t, std::string &reason) {
     reason = why;
     return false;
   }
-  // Every failed reading dates from year -4712; year 0 is no instant either.
-  char formatted[64];
-  sundisk_format_time(formatted, sizeof formatted, "UT", -1, parsed);
-  int year = 0;
-  if (std::sscanf(formatted, "%d", &year) != 1 || year <= 0) {
+  if (!(parsed >= year_one_epoch_s)) {
     reason = quoted(text) + " lies before the year 1";
     return false;
   }
@@ -180,16 +174,26 @@ bool read_instant(const char *text, double &t, std::string &reason) {
 
 namespace {
 
-// A bare argument, or an option's value named by `what`.
-bool read_date(std::string_view what, const char *text, double &t, std::string &reason) {
+// A bare argument, or an option's value named by `what`.  `maybe_option`:
+// the argument stands where an option could, and could be a misspelt one.
+bool read_date(std::string_view what, const char *text, bool maybe_option, double &t,
+               std::string &reason) {
   if (read_instant(text, t, reason)) return true;
-  // A bare argument no notation reads could have been a misspelt option.
-  if (what.empty() && reason.rfind("cannot read ", 0) == 0) reason += " or an option";
+  if (maybe_option && reason.rfind("cannot read ", 0) == 0) reason += " or an option";
   if (!what.empty()) reason = std::string(what) + ": " + reason;
   return false;
 }
 
-bool read_site(const char *text, sundisk_site &site, std::string &reason) {
+constexpr std::string_view site_variable = "SUNDISK_SITE";
+
+// The fields of a site, in the order SUNDISK_SITE writes them.
+enum site_field { lon_field, lat_field, alt_field, site_fields };
+
+// SUNDISK_SITE's fields into the site where the command line gave none.
+// A field that does not read refuses, unless the command line gave it:
+// then it is only a warning.
+bool site_from_environment(const char *text, const bool (&given)[site_fields], sundisk_site &site,
+                           std::vector<std::string> &warnings, std::string &reason) {
   std::vector<std::string_view> fields;
   std::string_view s = text;
   while (!s.empty()) {
@@ -200,23 +204,38 @@ bool read_site(const char *text, sundisk_site &site, std::string &reason) {
     fields.push_back(s.substr(0, end));
     s.remove_prefix(end == std::string_view::npos ? s.size() : end);
   }
-  constexpr std::string_view what = "SUNDISK_SITE";
-  if (fields.size() != 3) {
-    reason = std::string(what) + ": " + quoted(text) + " is not 'LON LAT ALT'";
+  if (fields.size() != site_fields) {
+    const std::string why =
+        std::string(site_variable) + ": " + quoted(text) + " is not 'LON LAT ALT'";
+    if (given[lon_field] && given[lat_field] && given[alt_field]) {
+      warnings.push_back(why + "; ignored");
+      return true;
+    }
+    reason = why;
     return false;
   }
-  sundisk_site read{};
-  if (!read_angle(what, fields[0], false, read.lon_deg, reason) ||
-      !read_angle(what, fields[1], true, read.lat_deg, reason) ||
-      !read_altitude(what, fields[2], read.alt_m, reason))
-    return false;
-  site = read;
+  double *const setting[site_fields] = {&site.lon_deg, &site.lat_deg, &site.alt_m};
+  for (int k = 0; k < site_fields; ++k) {
+    double v = 0;
+    std::string why;
+    const bool ok = k == alt_field ? read_altitude(site_variable, fields[k], v, why)
+                                   : read_angle(site_variable, fields[k], k == lat_field, v, why);
+    if (ok) {
+      if (!given[k]) *setting[k] = v;
+    } else if (given[k]) {
+      warnings.push_back(why + "; ignored");
+    } else {
+      reason = why;
+      return false;
+    }
+  }
   return true;
 }
 
 // N, or N:LON for the instant at which Carrington longitude LON crosses
 // the centre during rotation N (its start, LON 0 or 360, reads N).
-bool read_rotation(std::string_view text, double &rotation, std::string &reason) {
+bool read_rotation(std::string_view what, std::string_view text, double &rotation,
+                   std::string &reason) {
   const auto colon = text.find(':');
   const std::string_view number = text.substr(0, colon);
   double n = 0, lon = 0;
@@ -226,7 +245,7 @@ bool read_rotation(std::string_view text, double &rotation, std::string &reason)
     if (ok && lon > 0 && lon < 360) n += 1 - lon / 360;
   }
   if (!ok || std::fabs(n) > 1e6) {
-    reason = "-carr: " + quoted(text) +
+    reason = std::string(what) + ": " + quoted(text) +
              " is not a rotation (N, or N:LON with N whole and LON in 0..360 degrees)";
     return false;
   }
@@ -234,14 +253,50 @@ bool read_rotation(std::string_view text, double &rotation, std::string &reason)
   return true;
 }
 
+std::string model_names() {
+  std::string list;
+  for (int m = 0; const char *name = sundisk_model_name(m); ++m) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
+enum class option_id { table, lon, lat, alt, to, step, count, format, jobs, model, rsun, carr, extended };
+
+// Every option in both its spellings: the program's own, a dash and a
+// word, and the GNU one.
+struct option_spelling {
+  std::string_view single, gnu;
+  option_id id;
+  bool valued;
+};
+
+constexpr option_spelling known_options[] = {
+    {"-f", "--table", option_id::table, true},   {"-lon", "--lon", option_id::lon, true},
+    {"-lat", "--lat", option_id::lat, true},     {"-alt", "--alt", option_id::alt, true},
+    {"-to", "--to", option_id::to, true},        {"-step", "--step", option_id::step, true},
+    {"-n", "--count", option_id::count, true},   {"-o", "--format", option_id::format, true},
+    {"-j", "--jobs", option_id::jobs, true},     {"-model", "--model", option_id::model, true},
+    {"-rsun", "--rsun", option_id::rsun, true},  {"-carr", "--carr", option_id::carr, true},
+    {"-x", "--extended", option_id::extended, false},
+};
+
+const option_spelling *option_named(std::string_view name) {
+  for (const auto &o : known_options)
+    if (name == o.single || name == o.gnu) return &o;
+  return nullptr;
+}
+
 }  // namespace
 
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
                   std::string &reason) {
   options = run_options{};
-  options.site = {default_lon_deg, default_lat_deg, default_alt_m};
+  options.site = {SUNDISK_DEFAULT_LON_DEG, SUNDISK_DEFAULT_LAT_DEG, SUNDISK_DEFAULT_ALT_M};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--") break;
     if (arg == "-h" || arg == "--help") {
       options.kind = run_kind::help;
       return true;
@@ -251,82 +306,135 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       return true;
     }
   }
-  if (site_env && *site_env && !read_site(site_env, options.site, reason)) return false;
 
   bool have_end = false, have_count = false, have_step = false;
+  bool given[site_fields] = {false, false, false};
   double end_t = 0;
   std::string end_text;
+  bool operands_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--" && !operands_only) {
+      operands_only = true;
+      continue;
+    }
+    // Seen by the first pass unless an option's value hid it ("-f -- -h").
+    if (!operands_only && (arg == "-h" || arg == "--help" || arg == "--version")) {
+      options.kind = arg == "--version" ? run_kind::version : run_kind::help;
+      return true;
+    }
+    // Standard input is an operand, before "--" or after it.
     if (arg == "-") {
       options.list = true;
       continue;
     }
-    if (arg == "-x") {
-      options.extended = true;
-      continue;
+    const option_spelling *option = nullptr;
+    std::string_view name = arg;
+    const char *value = nullptr;
+    if (!operands_only && arg.size() > 1 && arg[0] == '-') {
+      const auto equals = arg.find('=');
+      if (equals != std::string_view::npos) name = arg.substr(0, equals);
+      option = option_named(name);
+      if (option && equals != std::string_view::npos) {
+        if (!option->valued) {
+          reason = std::string(name) + " takes no value";
+          return false;
+        }
+        value = argv[i] + equals + 1;
+      }
+      // No notation of a date begins with two dashes.
+      if (!option && arg.rfind("--", 0) == 0) {
+        reason = "unknown option " + quoted(arg);
+        return false;
+      }
     }
-    constexpr std::string_view valued[] = {"-f", "-lon", "-lat", "-alt",   "-to",   "-step",
-                                           "-n", "-o",   "-j",   "-model", "-rsun", "-carr"};
-    bool is_option = false;
-    for (const auto name : valued) is_option = is_option || arg == name;
-    if (!is_option) {
-      if (!read_date("", argv[i], options.t, reason)) return false;
+    if (!option) {
+      if (!read_date("", argv[i], !operands_only, options.t, reason)) return false;
       options.have_date = true;
       continue;
     }
-    if (arg == "-carr") options.carrington = true;
-    if (i + 1 >= argc) {
-      reason = std::string(arg) + " needs a value";
-      return false;
+    if (option->id == option_id::extended) {
+      options.extended = true;
+      continue;
     }
-    const char *value = argv[++i];
-    bool ok = true;
-    if (arg == "-f") {
-      const std::size_t length = std::strlen(value);
-      // Refused rather than cut short: a shortened path names another file.
-      if (length >= static_cast<std::size_t>(table_path_size)) {
-        reason = "-f: the path is longer than 255 characters";
+    if (!value) {
+      if (i + 1 >= argc) {
+        reason = std::string(name) + " needs a value";
         return false;
       }
-      options.table = value;
-    } else if (arg == "-lon") {
-      ok = read_angle(arg, value, false, options.site.lon_deg, reason);
-    } else if (arg == "-lat") {
-      ok = read_angle(arg, value, true, options.site.lat_deg, reason);
-    } else if (arg == "-alt") {
-      ok = read_altitude(arg, value, options.site.alt_m, reason);
-    } else if (arg == "-to") {
-      ok = read_date(arg, value, end_t, reason);
-      end_text = value;
-      have_end = true;
-    } else if (arg == "-step") {
-      ok = read_duration(arg, value, options.step_s, reason);
-      have_step = true;
-    } else if (arg == "-n") {
-      std::int64_t n = 0;
-      ok = whole_integer(value, n) && n >= 1;
-      if (!ok) reason = "-n: " + quoted(value) + " is not a count of 1 or more";
-      options.count = n;
-      have_count = true;
-    } else if (arg == "-o") {
-      ok = format_from_name(value, options.format);
-      if (!ok) reason = "-o: " + quoted(value) + " is not a format (text, csv, json, fits)";
-    } else if (arg == "-model") {
-      ok = model_from_name(value, options.model.model);
-      if (!ok) reason = "-model: " + quoted(value) + " is not a model (classic, iau, almanac)";
-    } else if (arg == "-rsun") {
-      ok = read_number(arg, value, 1, 1e7, "a radius in km", options.model.rsun_km, reason);
-    } else if (arg == "-carr") {
-      ok = read_rotation(value, options.rotation, reason);
-    } else if (arg == "-j") {
-      std::int64_t n = -1;
-      ok = whole_integer(value, n) && n <= 1024;
-      if (!ok) reason = "-j: " + quoted(value) + " is not a thread count (0 to 1024)";
-      options.threads = static_cast<int>(n);
+      value = argv[++i];
+    }
+    // Refusals name the option as it was typed.
+    const std::string what(name);
+    bool ok = true;
+    switch (option->id) {
+      case option_id::table:
+        // Refused rather than cut short: a shortened path names another file.
+        if (std::strlen(value) >= static_cast<std::size_t>(table_path_size)) {
+          reason = what + ": the path is longer than 255 characters";
+          return false;
+        }
+        options.table = value;
+        break;
+      case option_id::lon:
+        ok = read_angle(what, value, false, options.site.lon_deg, reason);
+        given[lon_field] = true;
+        break;
+      case option_id::lat:
+        ok = read_angle(what, value, true, options.site.lat_deg, reason);
+        given[lat_field] = true;
+        break;
+      case option_id::alt:
+        ok = read_altitude(what, value, options.site.alt_m, reason);
+        given[alt_field] = true;
+        break;
+      case option_id::to:
+        ok = read_date(what, value, false, end_t, reason);
+        end_text = value;
+        have_end = true;
+        break;
+      case option_id::step:
+        ok = read_duration(what, value, options.step_s, reason);
+        have_step = true;
+        break;
+      case option_id::count: {
+        std::int64_t n = 0;
+        ok = whole_integer(value, n) && n >= 1;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a count of 1 or more";
+        options.count = n;
+        have_count = true;
+        break;
+      }
+      case option_id::format:
+        ok = format_from_name(value, options.format);
+        if (!ok) reason = what + ": " + quoted(value) + " is not a format (" + format_names() + ")";
+        break;
+      case option_id::model:
+        ok = sundisk_model_from_name(value, &options.model.model) == SUNDISK_OK;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a model (" + model_names() + ")";
+        break;
+      case option_id::rsun:
+        ok = read_number(what, value, 1, 1e7, "a radius in km", options.model.rsun_km, reason);
+        break;
+      case option_id::carr:
+        ok = read_rotation(what, value, options.rotation, reason);
+        options.carrington = true;
+        break;
+      case option_id::jobs: {
+        std::int64_t n = -1;
+        ok = whole_integer(value, n) && n <= 1024;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a thread count (0 to 1024)";
+        options.threads = static_cast<int>(n);
+        break;
+      }
+      case option_id::extended:
+        break;
     }
     if (!ok) return false;
   }
+  if (site_env && *site_env &&
+      !site_from_environment(site_env, given, options.site, options.warnings, reason))
+    return false;
 
   if (options.carrington) {
     if (options.have_date || options.list || have_end || have_count || have_step) {

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "driver/writers.h"
+#include "driver/output_format.h"
 
 namespace sundisk {
 
@@ -36,13 +37,27 @@ struct run_options {
   // -carr: the instant is when this Carrington number is reached.
   bool carrington = false;
   double rotation = 0;
+  // What the run should tell before it starts (a SUNDISK_SITE field the
+  // command line replaced, which did not read); without "sundisk: warning: ".
+  std::vector<std::string> warnings;
 };
 
 // Reads the command line; false with the reason when it is refused.  The
 // default site comes from `site_env` (the text of SUNDISK_SITE) when it is
-// not null.
+// not null: a field of it that does not read refuses the command line,
+// unless the command line gives that field itself (a warning then).
+// Options have a single-dash and a GNU spelling (-lat, --lat), each
+// with its value as the next argument or after '=' (-lat=52, --lat=52);
+// "--" ends the options.
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
                   std::string &reason);
+
+// The first instant the program reports, as a text and as the epoch time
+// the parser reads from it (a test pins the two together).  Earlier
+// instants are refused: every failed reading lands in -4712, and year 0 is
+// no instant either.
+inline constexpr const char *year_one_instant = "0001.01.01_00:00_UT";
+inline constexpr double year_one_epoch_s = -62356694400.0;
 
 // An instant of the program: a date that reads and lies in the year 1 or
 // later; false with the reason.

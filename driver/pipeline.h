@@ -16,14 +16,6 @@ namespace sundisk {
 int run_instants(const run_options &options, const run_context &context, std::FILE *in,
                  std::FILE *out, std::FILE *err);
 
-// The calendar date (YYYY.MM.DD, on the TT clock) of a table's Julian
-// date.
-std::string table_date(double jd_tt);
-
-// "sundisk: INSTANT is outside the table PATH (FIRST to LAST)" when t lies
-// outside the table's span; empty otherwise.
-std::string outside_table_note(sundisk_table &table, const std::string &path, double t);
-
 }  // namespace sundisk
 
 #endif  // SUNDISK_DRIVER_PIPELINE_H

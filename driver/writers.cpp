@@ -1,12 +1,15 @@
 #include "driver/writers.h"
 
+#include <sundisk/ephemeris.h>
 #include <sundisk/time.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
+#include "driver/help_text.h"
 #include "solar/constants.h"
 
 namespace sundisk {
@@ -40,19 +43,24 @@ void append_text(const run_context &run, double t, const observation &o, std::st
 
 // ---- CSV -------------------------------------------------------------------
 
-constexpr const char *csv_columns =
-    "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington,p_deg,"
-    "radius_arcsec,light_time_s\n";
+std::string csv_columns() {
+  std::string header = "time_utc,viewpoint";
+  for (const sundisk_field &f : view_fields()) {
+    header += ',';
+    header += f.name;
+  }
+  header += '\n';
+  return header;
+}
 
 void append_csv_row(std::string &out, const std::string &when, const char *viewpoint,
                     const sundisk_view &v) {
   out += when;
   out += ',';
   out += viewpoint;
-  for (const double x : {v.dist_au, v.l0_deg, v.b0_deg, v.vr_m_s, v.vn_m_s, v.vw_m_s, v.carrington,
-                         v.p_deg, v.radius_arcsec, v.light_time_s}) {
+  for (const sundisk_field &f : view_fields()) {
     out += ',';
-    append_number(out, x);
+    append_number(out, field_value(v, f));
   }
   out += '\n';
 }
@@ -60,23 +68,13 @@ void append_csv_row(std::string &out, const std::string &when, const char *viewp
 // ---- JSON Lines ------------------------------------------------------------
 
 void append_json_view(std::string &out, const sundisk_view &v) {
-  const std::pair<const char *, double> fields[] = {{"dist_au", v.dist_au},
-                                                    {"l0_deg", v.l0_deg},
-                                                    {"b0_deg", v.b0_deg},
-                                                    {"vr_m_s", v.vr_m_s},
-                                                    {"vn_m_s", v.vn_m_s},
-                                                    {"vw_m_s", v.vw_m_s},
-                                                    {"carrington", v.carrington},
-                                                    {"p_deg", v.p_deg},
-                                                    {"radius_arcsec", v.radius_arcsec},
-                                                    {"light_time_s", v.light_time_s}};
   char sep = '{';
-  for (const auto &[name, x] : fields) {
+  for (const sundisk_field &f : view_fields()) {
     out += sep;
     out += '"';
-    out += name;
+    out += f.name;
     out += "\":";
-    append_number(out, x);
+    append_number(out, field_value(v, f));
     sep = ',';
   }
   out += '}';
@@ -85,9 +83,9 @@ void append_json_view(std::string &out, const sundisk_view &v) {
 void append_json(const run_context &run, double t, const observation &o, std::string &out) {
   out += "{\"time_utc\":\"";
   out += iso_utc(t);
-  out += "\",\"tai_s\":";
+  out += "\",\"epoch_s\":";
   append_number(out, t);
-  out += ",\"observer\":{\"lon_deg\":";
+  out += ",\"site_location\":{\"lon_deg\":";
   append_number(out, run.site.lon_deg);
   out += ",\"lat_deg\":";
   append_number(out, run.site.lat_deg);
@@ -112,16 +110,16 @@ constexpr std::size_t card_width = 80;
 
 // One card: the keyword in columns 1-8, "= " and the value from column 11
 // (numbers right-justified to column 30, as the fixed format has them),
-// then the comment, the whole padded or cut to 80 columns.
+// then the comment, the whole padded to 80 columns.
 void append_card(std::string &out, const char *key, const std::string &value, bool numeric,
-                 const char *comment) {
+                 std::string_view comment) {
   std::string card = key;
   card.resize(8, ' ');
   card += "= ";
   if (numeric && value.size() < 20) card.append(20 - value.size(), ' ');
   card += value;
   card += " / ";
-  card += comment;
+  card += fitted_comment(comment, card_width > card.size() ? card_width - card.size() : 0);
   card.resize(card_width, ' ');
   out += card;
   out += '\n';
@@ -140,6 +138,59 @@ std::string fits_number(double x) {
   return s;
 }
 
+// A card that carries a quantity of the view: its comment is the
+// quantity's unit and meaning.
+struct view_card {
+  const char *key;
+  const char *field;
+  double scale = 1;           // the keyword's unit per the field's
+  const char *unit = nullptr; // null: the field's
+  bool whole = false;         // the integer part, its meaning's first clause
+  bool site_only = false;     // the Earth's centre has no Earth-fixed place
+};
+
+// The SolarSoft and FITS WCS keywords of an observer, in the order
+// SolarSoft writes them; RSUN_REF, which no view holds, goes before
+// RSUN_OBS.
+constexpr view_card view_cards[] = {
+    {"DSUN_OBS", "dist_au", metres_per_au, "m"},
+    {"HGLN_OBS", "hgln_deg"},
+    {"HGLT_OBS", "b0_deg"},
+    {"CRLN_OBS", "l0_deg"},
+    {"CRLT_OBS", "b0_deg"},
+    {"CAR_ROT", "carrington", 1, nullptr, true},
+    {"OBS_VR", "vr_m_s"},
+    {"OBS_VW", "vw_m_s"},
+    {"OBS_VN", "vn_m_s"},
+    {"SOLAR_P0", "p_deg"},
+    {"RSUN_OBS", "radius_arcsec"},
+    {"OBSGEO-X", "itrs_x_m", 1, nullptr, false, true},
+    {"OBSGEO-Y", "itrs_y_m", 1, nullptr, false, true},
+    {"OBSGEO-Z", "itrs_z_m", 1, nullptr, false, true},
+};
+
+const sundisk_field &field_named(std::string_view name) {
+  for (const sundisk_field &f : view_fields())
+    if (name == f.name) return f;
+  throw std::logic_error("no quantity " + std::string(name) + " in the view");
+}
+
+void append_view_card(std::string &out, const view_card &card, const sundisk_view &v) {
+  const sundisk_field &f = field_named(card.field);
+  const std::string_view unit = card.unit ? card.unit : f.unit;
+  std::string comment = unit.empty() ? "" : "[" + std::string(unit) + "] ";
+  std::string_view meaning = f.meaning;
+  const double x = field_value(v, f) * card.scale;
+  if (card.whole) {
+    meaning = meaning.substr(0, meaning.find(','));
+    char number[32];
+    std::snprintf(number, sizeof number, "%.0f", std::floor(x));
+    append_card(out, card.key, number, true, comment.append(meaning));
+  } else {
+    append_card(out, card.key, fits_number(x), true, comment.append(meaning));
+  }
+}
+
 void append_fits_view(const run_context &run, const std::string &date_obs, const char *viewpoint,
                       const sundisk_view &v, bool site, std::string &out) {
   std::string comment = "COMMENT sundisk: " + date_obs + " UTC seen from " + viewpoint;
@@ -148,26 +199,12 @@ void append_fits_view(const run_context &run, const std::string &date_obs, const
   out += '\n';
   std::string quoted = "'" + date_obs + "'";
   append_card(out, "DATE-OBS", quoted, false, "[UTC] instant of the observation");
-  append_card(out, "DSUN_OBS", fits_number(v.dist_au * metres_per_au), true,
-              "[m] distance from the Sun's centre");
-  append_card(out, "HGLN_OBS", fits_number(v.hgln_deg), true, "[deg] Stonyhurst longitude");
-  append_card(out, "HGLT_OBS", fits_number(v.b0_deg), true, "[deg] Stonyhurst latitude");
-  append_card(out, "CRLN_OBS", fits_number(v.l0_deg), true, "[deg] Carrington longitude");
-  append_card(out, "CRLT_OBS", fits_number(v.b0_deg), true, "[deg] Carrington latitude");
-  char rotation[32];
-  std::snprintf(rotation, sizeof rotation, "%.0f", std::floor(v.carrington));
-  append_card(out, "CAR_ROT", rotation, true, "Carrington rotation number");
-  append_card(out, "OBS_VR", fits_number(v.vr_m_s), true, "[m/s] velocity away from the Sun");
-  append_card(out, "OBS_VW", fits_number(v.vw_m_s), true, "[m/s] velocity toward solar west");
-  append_card(out, "OBS_VN", fits_number(v.vn_m_s), true, "[m/s] velocity toward solar north");
-  append_card(out, "SOLAR_P0", fits_number(v.p_deg), true, "[deg] position angle of solar north");
-  append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
-              "[m] radius of the Sun");
-  append_card(out, "RSUN_OBS", fits_number(v.radius_arcsec), true, "[arcsec] apparent radius");
-  if (site) {
-    append_card(out, "OBSGEO-X", fits_number(v.itrs_x_m), true, "[m] site, ITRS");
-    append_card(out, "OBSGEO-Y", fits_number(v.itrs_y_m), true, "[m] site, ITRS");
-    append_card(out, "OBSGEO-Z", fits_number(v.itrs_z_m), true, "[m] site, ITRS");
+  for (const view_card &card : view_cards) {
+    if (card.site_only && !site) continue;
+    if (std::string_view(card.key) == "RSUN_OBS")
+      append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
+                  "[m] radius of the Sun");
+    append_view_card(out, card, v);
   }
 }
 
@@ -190,21 +227,20 @@ std::string header_line(const sundisk_site &site, double t) {
   return std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
-bool format_from_name(std::string_view name, output_format &format) {
-  constexpr std::pair<std::string_view, output_format> names[] = {{"text", output_format::text},
-                                                                  {"csv", output_format::csv},
-                                                                  {"json", output_format::json},
-                                                                  {"fits", output_format::fits}};
-  for (const auto &[n, f] : names)
-    if (n == name) {
-      format = f;
-      return true;
-    }
-  return false;
+std::span<const sundisk_field> view_fields() {
+  const sundisk_field *fields = nullptr;
+  const std::size_t n = sundisk_view_fields(&fields);
+  return {fields, n};
+}
+
+double field_value(const sundisk_view &view, const sundisk_field &field) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&view) + field.offset, sizeof x);
+  return x;
 }
 
 std::string preamble(const run_context &run) {
-  return run.format == output_format::csv ? csv_columns : "";
+  return run.format == output_format::csv ? csv_columns() : std::string();
 }
 
 void append_record(const run_context &run, double t, const observation &o, std::string &out) {
@@ -229,6 +265,40 @@ void append_record(const run_context &run, double t, const observation &o, std::
 
 void append_failed(const run_context &run, double t, std::string &out) {
   if (run.format == output_format::text) out += header_line(run.site, t);
+}
+
+std::string rotation_line(const run_context &run, double rotation, double t) {
+  if (run.format != output_format::text) return {};
+  char when[64], line[160];
+  sundisk_format_time(when, sizeof when, "UT", 3, t);
+  std::snprintf(line, sizeof line,
+                "Carrington rotation %.6f reaches the Earth's disk centre at %s (%s model)\n",
+                rotation, when, model_name(run.options.model));
+  return line;
+}
+
+std::string outside_table_note(const std::string &path, double t, double first_jd,
+                               double last_jd) {
+  char when[64];
+  sundisk_format_time(when, sizeof when, "UT", 0, t);
+  return "sundisk: " + std::string(when) + " is outside the table " +
+         (path.empty() ? std::string(pleph_default_table()) : path) + " (" +
+         table_date(first_jd) + " to " + table_date(last_jd) + ")\n";
+}
+
+std::string version_report(const std::string &path, const table_span *span) {
+  std::string text = std::string("sundisk ") + version_text + "\ndefault table: " + path;
+  if (!span) return text + ": cannot be opened\n";
+  return text + ", DE" + std::to_string(span->series) + ", " + table_date(span->first_jd) +
+         " to " + table_date(span->last_jd) + "\n";
+}
+
+std::string table_date(double jd_tt) {
+  char text[64];
+  sundisk_format_time(text, sizeof text, "TT", -1,
+                      (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
+  const std::string s = text;
+  return s.substr(0, s.find('_'));
 }
 
 std::string iso_utc(double t) {
@@ -299,6 +369,28 @@ void append_json_string(std::string &out, std::string_view s) {
     }
   }
   out += '"';
+}
+
+std::string fitted_comment(std::string_view comment, std::size_t room) {
+  if (comment.size() <= room) return std::string(comment);
+  // A remark in parentheses can go, then a clause after a comma, which
+  // qualifies the quantity: what the card must still say is the quantity.
+  std::string plain;
+  for (std::size_t i = 0; i < comment.size();) {
+    const auto open = comment.find(" (", i);
+    const auto close = open == std::string_view::npos ? open : comment.find(')', open);
+    if (close == std::string_view::npos) {
+      plain.append(comment.substr(i));
+      break;
+    }
+    plain.append(comment.substr(i, open - i));
+    i = close + 1;
+  }
+  if (plain.size() <= room) return plain;
+  const auto comma = plain.find(',');
+  if (comma != std::string::npos && comma <= room) return plain.substr(0, comma);
+  const auto space = plain.substr(0, room + 1).rfind(' ');
+  return plain.substr(0, space == std::string::npos ? room : space);
 }
 
 }  // namespace sundisk

@@ -1,20 +1,19 @@
-// The records of a run in the formats people and pipelines read.  Each
-// writer turns one computed instant into text appended to a buffer; none
-// computes anything the observation does not hold.
+// The records of a run in the formats people and pipelines read, and every
+// line the program prints around them.  Each writer turns what it is given
+// into text; none computes anything the observation does not hold.
 #ifndef SUNDISK_DRIVER_WRITERS_H
 #define SUNDISK_DRIVER_WRITERS_H
 
+#include <sundisk/solar.h>
+
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "driver/output_format.h"
 #include "solar/observe.h"
 
 namespace sundisk {
-
-enum class output_format { text, csv, json, fits };
-
-// Reads a format's name; false for a name no writer has.
-bool format_from_name(std::string_view name, output_format &format);
 
 // What every record of a run shares.
 struct run_context {
@@ -24,6 +23,13 @@ struct run_context {
   sundisk_options options{SUNDISK_MODEL_CLASSIC, nominal_rsun_km};
   bool extended = false;  // text: the P and radius columns too
 };
+
+// The quantities of a view, in the order of struct sundisk_view: the CSV
+// columns and JSON keys after the instant, in this order.
+std::span<const sundisk_field> view_fields();
+
+// A view's value of one of those quantities.
+double field_value(const sundisk_view &view, const sundisk_field &field);
 
 // Text written once before the first record (the CSV header row).
 std::string preamble(const run_context &run);
@@ -39,13 +45,44 @@ void append_failed(const run_context &run, double t, std::string &out);
 // second.
 std::string header_line(const sundisk_site &site, double t);
 
-// Helpers the writers share, exposed for their tests.
+// ---- Lines around the records ---------------------------------------------
+
+// Before the report of a rotation's instant t, in text only: "Carrington
+// rotation N reaches the Earth's disk centre at ... (MODEL model)\n";
+// empty in the other formats.
+std::string rotation_line(const run_context &run, double rotation, double t);
+
+// "sundisk: INSTANT is outside the table PATH (FIRST to LAST)\n", the
+// span's ends Julian dates of the table's scale; an empty path names the
+// default table.
+std::string outside_table_note(const std::string &path, double t, double first_jd,
+                               double last_jd);
+
+// What a table covers, for --version.
+struct table_span {
+  double first_jd = 0, last_jd = 0;
+  int series = 0;
+};
+
+// The --version text: the program's version, then the default table's
+// path and series and span; span null: the table cannot be opened.
+std::string version_report(const std::string &path, const table_span *span);
+
+// The calendar date (YYYY.MM.DD, on the TT clock) of a table's Julian
+// date.
+std::string table_date(double jd_tt);
+
+// ---- Helpers the writers share, exposed for their tests -------------------
+
 // The instant as ISO 8601 UTC with milliseconds: 2024-04-08T18:17:00.000Z.
 std::string iso_utc(double t);
 // The shortest text that reads back as the same double.
 void append_number(std::string &out, double x);
 // A JSON string literal of any bytes (invalid UTF-8 becomes U+FFFD).
 void append_json_string(std::string &out, std::string_view s);
+// A FITS card's comment cut to `room` characters: the whole when it fits,
+// else its first clause (up to a comma), else the words that fit.
+std::string fitted_comment(std::string_view comment, std::size_t room);
 
 }  // namespace sundisk
 

@@ -6,6 +6,7 @@
 // The input is split at line breaks into the arguments after the program
 // name.  Series and lists are left out: their length is the input's to
 // choose, and their grammar has tests of its own.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,18 @@ std::size_t count_lines(const char *s, std::size_t n) {
   return lines;
 }
 
+// An option's name in the program's own spelling; anything else as it is.
+std::string canonical(const std::string &name) {
+  static const char *const gnu[][2] = {
+      {"--table", "-f"},   {"--lon", "-lon"},     {"--lat", "-lat"},   {"--alt", "-alt"},
+      {"--to", "-to"},     {"--step", "-step"},   {"--count", "-n"},   {"--format", "-o"},
+      {"--jobs", "-j"},    {"--model", "-model"}, {"--rsun", "-rsun"}, {"--carr", "-carr"},
+      {"--extended", "-x"}};
+  for (const auto &pair : gnu)
+    if (name == pair[0]) return pair[1];
+  return name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -47,17 +60,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   bool informative = false, carrington = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string a = args[i].c_str();
+    if (a == "--") break;
     if (a == "-h" || a == "--help" || a == "--version") informative = true;
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string a = args[i].c_str();
-    if (a == "-n" || a == "-to" || a == "-step" || a == "-" || a == "-j") return 0;
-    const bool valued = a == "-f" || a == "-lon" || a == "-lat" || a == "-alt" || a == "-o" ||
-                        a == "-model" || a == "-rsun" || a == "-carr";
-    if (!valued || i + 1 >= args.size()) continue;
-    const std::string value = args[++i].c_str();
-    if (a == "-o") format = value;
-    if (a == "-carr") carrington = true;
+    if (a == "-") return 0;
+    if (a == "--") {
+      // Only operands follow: dates, or standard input.
+      for (std::size_t k = i + 1; k < args.size(); ++k)
+        if (std::string(args[k].c_str()) == "-") return 0;
+      break;
+    }
+    if (a == "-h" || a == "--help" || a == "--version") informative = true;
+    // Both spellings, the value apart or after '='.
+    const std::size_t equals = a[0] == '-' ? a.find('=') : std::string::npos;
+    const std::string name = canonical(a.substr(0, equals));
+    if (name == "-n" || name == "-to" || name == "-step" || name == "-j") return 0;
+    const bool valued = name == "-f" || name == "-lon" || name == "-lat" || name == "-alt" ||
+                        name == "-o" || name == "-model" || name == "-rsun" || name == "-carr";
+    if (!valued) continue;
+    std::string value;
+    if (equals != std::string::npos)
+      value = a.substr(equals + 1);
+    else if (i + 1 < args.size())
+      value = args[++i].c_str();
+    else
+      continue;
+    if (name == "-o") {
+      // Format names read in any case.
+      format.clear();
+      for (char c : value) format += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name == "-carr") carrington = true;
   }
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());

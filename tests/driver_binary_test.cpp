@@ -31,14 +31,17 @@ struct ran {
   std::string out, err;
 };
 
-ran sundisk(const std::vector<std::string> &args) {
+// The binary run with SUNDISK_SITE set to site, or unset when site is null.
+ran sundisk_with_site(const char *site, const std::vector<std::string> &args) {
   // Cases run in parallel processes: each needs a file of its own.
   std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
   const int fd = mkstemp(err_file.data());
   EXPECT_GE(fd, 0) << err_file;
   close(fd);
   // A run that does not end by itself is killed, and fails its case.
-  std::string command = "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
+  std::string command =
+      site ? "SUNDISK_SITE=" + shell_quoted(site) + " " : std::string("env -u SUNDISK_SITE ");
+  command += "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
   for (const auto &a : args) command += " " + shell_quoted(a);
   command += " 2>" + shell_quoted(err_file);
   ran r;
@@ -54,6 +57,12 @@ ran sundisk(const std::vector<std::string> &args) {
   std::remove(err_file.c_str());
   return r;
 }
+
+constexpr const char *usage_text =
+    "Usage: sundisk [OPTION]... DATE_TIME\n"
+    "Try 'sundisk --help' for more information.\n";
+
+ran sundisk(const std::vector<std::string> &args) { return sundisk_with_site(nullptr, args); }
 
 bool readable(const std::string &path) {
   std::ifstream f(path);
@@ -113,9 +122,9 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   const ran usage = sundisk({"not-a-date"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.out, "");
+  // The program's name without its folders, and where to read more.
   EXPECT_EQ(usage.err, std::string("sundisk: cannot read 'not-a-date' as a date or an option\n") +
-                           "Usage: " + SUNDISK_BINARY +
-                           " DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n");
+                           usage_text);
 
   const ran missing = sundisk({reference, "-f", "/nonexistent.405"});
   EXPECT_EQ(missing.status, 1);
@@ -171,9 +180,41 @@ TEST(binary_test, extreme_command_lines_end_at_once) {
     }
   }
   EXPECT_EQ(sundisk({ref, "-alt", "1e308"}).err,
-            "sundisk: -alt: '1e308' is outside -12000 to 1e+08\nUsage: " +
-                std::string(SUNDISK_BINARY) +
-                " DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n");
+            std::string("sundisk: -alt: '1e308' is outside -12000 to 1e+08\n") + usage_text);
+}
+
+TEST(binary_test, gnu_spellings_and_the_end_of_the_options) {
+  // What a GNU user types, and the program's own spelling of it.
+  const ran gnu = sundisk({"--lat=34.2", "--lon", "-118", "--alt", "1742", "--model", "IAU",
+                           "--format", "CSV", "2024-04-08T18:17Z"});
+  const ran own = sundisk({"-lat", "34.2", "-lon", "-118", "-alt", "1742", "-model", "iau", "-o",
+                           "csv", "2024-04-08T18:17Z"});
+  if (readable(pleph_default_table())) {
+    EXPECT_EQ(gnu.status, 0) << gnu.err;
+    EXPECT_EQ(gnu.out.rfind("time_utc,viewpoint,", 0), 0u) << gnu.out;
+    EXPECT_EQ(std::count(gnu.out.begin(), gnu.out.end(), '\n'), 3);
+  }
+  EXPECT_EQ(gnu.out, own.out);
+  EXPECT_EQ(gnu.err, own.err);
+  // After "--" a text is a date even when it begins with a dash.
+  const ran negative = sundisk({"--", "-4000.01.01"});
+  EXPECT_EQ(negative.status, 2);
+  EXPECT_EQ(negative.out, "");
+  EXPECT_EQ(negative.err, std::string("sundisk: '-4000.01.01' lies before the year 1\n") + usage_text);
+}
+
+TEST(binary_test, a_site_given_whole_wins_over_a_broken_site_variable) {
+  if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
+  const ran r = sundisk_with_site("10 52", {reference, "-lon", "-118.0577", "-lat", "34.2241",
+                                            "-alt", "1742"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, reference_report);
+  EXPECT_EQ(r.err, "sundisk: warning: SUNDISK_SITE: '10 52' is not 'LON LAT ALT'; ignored\n");
+  const ran refused = sundisk_with_site("10 52", {reference, "-alt", "1742"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            std::string("sundisk: SUNDISK_SITE: '10 52' is not 'LON LAT ALT'\n") + usage_text);
 }
 
 TEST(binary_test, help_version_and_the_man_page) {

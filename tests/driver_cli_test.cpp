@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "driver/entry.h"
 #include "driver/options.h"
+#include "driver/writers.h"
 #include "tests/driver_reference.h"
 
 namespace {
@@ -22,7 +24,8 @@ namespace {
 using namespace sundisk;
 
 constexpr const char *usage =
-    "Usage: sundisk DATE_TIME [-f TABLE] [-lat LAT] [-lon LON] [-alt ALT]\n";
+    "Usage: sundisk [OPTION]... DATE_TIME\n"
+    "Try 'sundisk --help' for more information.\n";
 
 std::vector<char *> argv_of(std::vector<std::string> &args) {
   args.insert(args.begin(), "sundisk");
@@ -102,6 +105,13 @@ TEST(command_line_test, arguments_read_as_what_they_say) {
       {"a 255-character path fits", {"-f", longest_path, reference}, nullptr, reference, d_lon, d_lat, d_alt, longest_path.c_str()},
       {"the last date wins", {"2010.01.01_12:00", reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
       {"year 1 is a date", {"0001.06.01_00:00_TAI"}, nullptr, "0001.06.01_00:00_TAI", d_lon, d_lat, d_alt, ""},
+      {"the first instant of year 1", {year_one_instant}, nullptr, year_one_instant, d_lon, d_lat, d_alt, ""},
+      {"GNU spellings, the value apart or after =", {"--lat", "52", "--lon=10", "--alt=5", reference}, nullptr, reference, 10, 52, 5, ""},
+      {"the program's spellings take = too", {"-lat=N52", "-lon=-10:30", reference}, nullptr, reference, -10.5, 52, d_alt, ""},
+      {"--table names the table", {"--table=a.405", reference}, nullptr, reference, d_lon, d_lat, d_alt, "a.405"},
+      {"a value after = may hold another =", {"--table==a.405", reference}, nullptr, reference, d_lon, d_lat, d_alt, "=a.405"},
+      {"-- ends the options", {"-lon", "10", "--", reference}, nullptr, reference, 10, d_lat, d_alt, ""},
+      {"an option's value may be --", {"-f", "--", reference}, nullptr, reference, d_lon, d_lat, d_alt, "--"},
       // Refusals: each was once a silent default or a silent drop.
       {"no date", {"-lon", "10"}, "no date given", nullptr, 0, 0, 0, ""},
       {"an option last has no value", {reference, "-lon", "10", "-lat"}, "-lat needs a value", nullptr, 0, 0, 0, ""},
@@ -116,9 +126,18 @@ TEST(command_line_test, arguments_read_as_what_they_say) {
       {"a longitude beyond a turn", {"-lon", "-400", reference}, "-lon: '-400' is outside -360 to 360 degrees", nullptr, 0, 0, 0, ""},
       {"an altitude inside the Earth", {"-alt", "-7000000", reference}, "-alt: '-7000000' is outside -12000 to 1e+08", nullptr, 0, 0, 0, ""},
       {"an option as an option's value", {"-lon", "-lat", "5", reference}, "-lon: '-lat' is not an angle", nullptr, 0, 0, 0, ""},
-      {"a misspelt option", {"--lat", "52", reference}, "cannot read '--lat' as a date or an option", nullptr, 0, 0, 0, ""},
       {"a capitalised option", {"-Lat", "52", reference}, "cannot read '-Lat' as a date or an option", nullptr, 0, 0, 0, ""},
-      {"an option with its value joined", {"-lat=52", reference}, "cannot read '-lat=52' as a date or an option", nullptr, 0, 0, 0, ""},
+      {"a capitalised GNU option", {"--Lat", "52", reference}, "unknown option '--Lat'", nullptr, 0, 0, 0, ""},
+      {"an unknown GNU option", {"--latitude", "52", reference}, "unknown option '--latitude'", nullptr, 0, 0, 0, ""},
+      {"an unknown GNU option with a value", {"--latitude=52", reference}, "unknown option '--latitude=52'", nullptr, 0, 0, 0, ""},
+      {"a GNU option last has no value", {reference, "--lat"}, "--lat needs a value", nullptr, 0, 0, 0, ""},
+      {"a refusal names the option as typed", {"--lat=95", reference}, "--lat: '95' is outside -90 to 90 degrees", nullptr, 0, 0, 0, ""},
+      {"an empty joined value", {"-lat=", reference}, "-lat: '' is not an angle", nullptr, 0, 0, 0, ""},
+      {"a flag takes no value", {"--extended=yes", reference}, "--extended takes no value", nullptr, 0, 0, 0, ""},
+      {"after --, an option is a date", {reference, "--", "--lat"}, "cannot read '--lat' as a date", nullptr, 0, 0, 0, ""},
+      {"after --, a negative year reaches the date reader", {"--", "-4000.01.01"}, "'-4000.01.01' lies before the year 1", nullptr, 0, 0, 0, ""},
+      {"a second -- is a date", {"--", "--"}, "cannot read '--' as a date", nullptr, 0, 0, 0, ""},
+      {"the last millisecond of year 0", {"0000.12.31_23:59:59.999_UT"}, "'0000.12.31_23:59:59.999_UT' lies before the year 1", nullptr, 0, 0, 0, ""},
       {"garbage after a date", {reference, "garbage"}, "cannot read 'garbage' as a date or an option", nullptr, 0, 0, 0, ""},
       {"a date in year 0", {"0000.06.01_00:00"}, "'0000.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
       {"a date before year 0", {"-0100.06.01_00:00"}, "'-0100.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
@@ -198,6 +217,126 @@ TEST(command_line_test, default_site_from_the_environment) {
   EXPECT_EQ(parse({reference}, "10 52").reason, "SUNDISK_SITE: '10 52' is not 'LON LAT ALT'");
   EXPECT_EQ(parse({reference}, "10 95 0").reason,
             "SUNDISK_SITE: '95' is outside -90 to 90 degrees");
+}
+
+TEST(command_line_test, the_first_instant_is_what_the_parser_reads) {
+  EXPECT_EQ(year_one_epoch_s, read(year_one_instant));
+}
+
+// Every setting a command line makes, to compare two readings.
+std::string settings(const run_options &o) {
+  std::ostringstream s;
+  s.precision(17);
+  s << static_cast<int>(o.kind) << ' ' << o.have_date << ' ' << o.t << ' ' << o.site.lon_deg << ' '
+    << o.site.lat_deg << ' ' << o.site.alt_m << " [" << o.table << "] " << o.list << ' '
+    << o.series << ' ' << o.step_s << ' ' << o.count << ' ' << static_cast<int>(o.format) << ' '
+    << o.threads << ' ' << o.model.model << ' ' << o.model.rsun_km << ' ' << o.extended << ' '
+    << o.carrington << ' ' << o.rotation;
+  return s.str();
+}
+
+TEST(command_line_test, gnu_spellings_read_as_the_programs_own) {
+  struct spelling_case {
+    std::vector<std::string> own, gnu, joined;
+  };
+  const spelling_case cases[] = {
+      {{"-f", "x.405", reference}, {"--table", "x.405", reference}, {"--table=x.405", reference}},
+      {{"-lon", "10", "-lat", "N52", "-alt", "30", reference},
+       {"--lon", "10", "--lat", "N52", "--alt", "30", reference},
+       {"--lon=10", "--lat=N52", "--alt=30", reference}},
+      {{"2024.04.08", "-to", "2024.04.09", "-step", "1h"},
+       {"2024.04.08", "--to", "2024.04.09", "--step", "1h"},
+       {"2024.04.08", "--to=2024.04.09", "--step=1h"}},
+      {{"2024.04.08", "-n", "3", "-step", "90s", "-j", "4"},
+       {"2024.04.08", "--count", "3", "--step", "90s", "--jobs", "4"},
+       {"2024.04.08", "--count=3", "--step=90s", "--jobs=4"}},
+      {{reference, "-o", "json", "-model", "iau", "-rsun", "696000", "-x"},
+       {reference, "--format", "json", "--model", "iau", "--rsun", "696000", "--extended"},
+       {reference, "--format=json", "--model=iau", "--rsun=696000", "--extended"}},
+      {{"-carr", "2290:90"}, {"--carr", "2290:90"}, {"--carr=2290:90"}},
+  };
+  for (const auto &c : cases) {
+    const parsed own = parse(c.own);
+    SCOPED_TRACE(c.own[0] + " " + c.own[1]);
+    ASSERT_TRUE(own.ok) << own.reason;
+    for (const auto &other : {c.gnu, c.joined}) {
+      const parsed p = parse(other);
+      ASSERT_TRUE(p.ok) << p.reason;
+      EXPECT_EQ(settings(p.options), settings(own.options));
+    }
+  }
+  // The first pass cannot tell a value from the help; the second can.
+  EXPECT_EQ(parse({"-f", "--", "--help"}).options.kind, run_kind::help);
+  EXPECT_EQ(parse({"--", "--help"}).reason, "cannot read '--help' as a date");
+}
+
+TEST(command_line_test, names_in_values_read_in_any_case) {
+  struct name_case {
+    std::vector<std::string> args;
+    output_format format;
+    int model;
+    const char *reason;  // null: accepted
+  };
+  const name_case cases[] = {
+      {{reference, "-o", "CSV"}, output_format::csv, SUNDISK_MODEL_CLASSIC, nullptr},
+      {{reference, "--format", "Json", "--model", "IAU"}, output_format::json, SUNDISK_MODEL_IAU, nullptr},
+      {{reference, "-o", "FITS", "-model", "Almanac"}, output_format::fits, SUNDISK_MODEL_ALMANAC, nullptr},
+      {{reference, "-o", "xml"}, output_format::text, 0, "-o: 'xml' is not a format (text, csv, json, fits)"},
+      {{reference, "--format=CSV2"}, output_format::text, 0, "--format: 'CSV2' is not a format (text, csv, json, fits)"},
+      {{reference, "--model", "IAU2015"}, output_format::text, 0, "--model: 'IAU2015' is not a model (classic, iau, almanac)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const parsed p = parse(c.args);
+    if (c.reason) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.reason, c.reason);
+      continue;
+    }
+    ASSERT_TRUE(p.ok) << p.reason;
+    EXPECT_EQ(p.options.format, c.format);
+    EXPECT_EQ(p.options.model.model, c.model);
+  }
+}
+
+TEST(command_line_test, a_site_on_the_command_line_wins_over_a_broken_environment) {
+  struct site_case {
+    const char *note;
+    const char *env;
+    std::vector<std::string> args;
+    const char *reason;  // null: accepted
+    double lon, lat, alt;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<std::string> whole_site = {"-lon", "1", "--lat", "2", "--alt=3", reference};
+  const site_case cases[] = {
+      {"a good variable, no word", "10 52 30", {reference}, nullptr, 10, 52, 30, {}},
+      {"the whole site given", "10 52", whole_site, nullptr, 1, 2, 3,
+       {"SUNDISK_SITE: '10 52' is not 'LON LAT ALT'; ignored"}},
+      {"the bad field given, the others kept", "10 95 30", {"-lat", "2", reference}, nullptr, 10, 2, 30,
+       {"SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored"}},
+      {"two bad fields given", "x 95 30", {"--lon", "1", "-lat", "2", reference}, nullptr, 1, 2, 30,
+       {"SUNDISK_SITE: 'x' is not an angle; ignored",
+        "SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored"}},
+      {"a bad field not given refuses", "x 95 30", {"-lat", "2", reference},
+       "SUNDISK_SITE: 'x' is not an angle", 0, 0, 0, {}},
+      {"a bad count with part of the site", "10 52", {"-lon", "1", "-lat", "2", reference},
+       "SUNDISK_SITE: '10 52' is not 'LON LAT ALT'", 0, 0, 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    const parsed p = parse(c.args, c.env);
+    if (c.reason) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.reason, c.reason);
+      continue;
+    }
+    ASSERT_TRUE(p.ok) << p.reason;
+    EXPECT_EQ(p.options.site.lon_deg, c.lon);
+    EXPECT_EQ(p.options.site.lat_deg, c.lat);
+    EXPECT_EQ(p.options.site.alt_m, c.alt);
+    EXPECT_EQ(p.options.warnings, c.warnings);
+  }
 }
 
 TEST(command_line_test, series_and_lists) {
@@ -397,6 +536,67 @@ std::vector<std::string> lines_of(const std::string &text) {
   return lines;
 }
 
+// Sets SUNDISK_SITE for one scope and restores what it was.
+class site_variable {
+ public:
+  explicit site_variable(const char *text) {
+    if (const char *old = std::getenv("SUNDISK_SITE")) old_ = old, had_ = true;
+    ::setenv("SUNDISK_SITE", text, 1);
+  }
+  ~site_variable() {
+    if (had_)
+      ::setenv("SUNDISK_SITE", old_.c_str(), 1);
+    else
+      ::unsetenv("SUNDISK_SITE");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(run_test, a_broken_site_variable_the_command_line_replaces_draws_a_warning) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const site_variable broken("-118.0577 95 1742");
+  const ran r = run_with({reference, "-lat", "34.2241"});
+  EXPECT_EQ(r.status, exit_ok);
+  EXPECT_EQ(r.out, reference_report);
+  EXPECT_EQ(r.err,
+            "sundisk: warning: SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored\n");
+  const ran refused = run_with({reference, "-lon", "-118.0577"});
+  EXPECT_EQ(refused.status, exit_usage);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            std::string("sundisk: SUNDISK_SITE: '95' is outside -90 to 90 degrees\n") + usage);
+}
+
+TEST(run_test, a_rotation_names_its_instant_in_text_only) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const ran text = run_with({"-carr", "2290", "-model", "IAU"});
+  ASSERT_EQ(text.status, exit_ok) << text.err;
+  const auto lines = lines_of(text.out);
+  ASSERT_EQ(lines.size(), 6u) << text.out;
+  // The instant, to the millisecond, and the report at it (to the minute,
+  // as the report rounds the seconds on its own).
+  const std::string first = "Carrington rotation 2290.000000 reaches the Earth's disk centre at ";
+  ASSERT_EQ(lines[0].rfind(first, 0), 0u) << lines[0];
+  const std::string rest = lines[0].substr(first.size());
+  const std::string tail = " (iau model)";
+  ASSERT_GT(rest.size(), tail.size());
+  EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
+  const std::string when = rest.substr(0, rest.size() - tail.size());
+  EXPECT_EQ(when.size(), std::string("2024.11.19_23:03:05.123_UT").size()) << when;
+  EXPECT_EQ(lines[1].rfind("Local ephemeris for lon -118.06 lat 34.22 alt 1742 at " +
+                               when.substr(0, 16),
+                           0),
+            0u)
+      << lines[1];
+  const ran json = run_with({"-carr", "2290", "-model", "IAU", "-o", "json"});
+  ASSERT_EQ(json.status, exit_ok) << json.err;
+  EXPECT_EQ(lines_of(json.out).size(), 1u);
+  EXPECT_EQ(json.out.rfind("{\"time_utc\":", 0), 0u);
+}
+
 TEST(run_test, a_series_is_its_instants_run_one_by_one) {
   if (!have_default_table()) GTEST_SKIP() << "default table not built";
   const ran series = run_with({"2024.04.08_23:00", "-n", "4", "-step", "20m", "-lon", "15E"});
@@ -414,9 +614,9 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
   ASSERT_EQ(r.status, exit_ok) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 1u + 25 * 2);
-  EXPECT_EQ(lines[0],
-            "time_utc,viewpoint,dist_au,l0_deg,b0_deg,vr_m_s,vn_m_s,vw_m_s,carrington,p_deg,"
-            "radius_arcsec,light_time_s");
+  std::string header = "time_utc,viewpoint";
+  for (const sundisk_field &f : view_fields()) header += std::string(",") + f.name;
+  EXPECT_EQ(lines[0], header);
   EXPECT_EQ(lines[1].substr(0, 31), "2024-04-08T00:00:00.000Z,earth,");
   EXPECT_EQ(lines[50].substr(0, 30), "2024-04-09T00:00:00.000Z,site,");
 
@@ -431,12 +631,11 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
               0);
     for (int which = 0; which < 2; ++which) {
       const std::string &line = lines[1 + 2 * k + which];
-      const sundisk_view &v = views[which];
-      const double expected[] = {v.dist_au, v.l0_deg,     v.b0_deg,        v.vr_m_s,
-                                 v.vn_m_s,   v.vw_m_s,      v.carrington,    v.p_deg,
-                                 v.radius_arcsec, v.light_time_s};
       std::size_t at = line.find(',', line.find(',') + 1) + 1;
-      for (const double x : expected) {
+      for (const sundisk_field &f : view_fields()) {
+        double x;
+        std::memcpy(&x, reinterpret_cast<const unsigned char *>(&views[which]) + f.offset,
+                    sizeof x);
         const std::size_t end = std::min(line.find(',', at), line.size());
         double got = 0;
         std::from_chars(line.data() + at, line.data() + end, got);

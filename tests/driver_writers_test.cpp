@@ -1,12 +1,15 @@
 // The writers' pieces: instants in ISO 8601, JSON strings of any bytes,
-// numbers that read back.
+// numbers that read back, and one table of a view's quantities under every
+// format.
 #include <gtest/gtest.h>
 #include <sundisk/time.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "driver/writers.h"
 
@@ -82,6 +85,129 @@ TEST(writers_test, every_fits_card_is_80_characters) {
     EXPECT_EQ(nl - start, 80u) << out.substr(start, nl - start);
   EXPECT_EQ(cards, 31u);
   EXPECT_NE(out.find("HGLN_OBS=      -6.265693211919 /"), std::string::npos) << out;
+}
+
+// The members of struct sundisk_view as the compiler knows them: a name
+// that is not a member, or a table entry at another offset, fails here.
+#define MEMBER(m) \
+  { #m, offsetof(sundisk_view, m) }
+
+TEST(writers_test, one_table_names_every_quantity_in_every_face) {
+  const struct {
+    const char *name;
+    std::size_t offset;
+  } members[] = {MEMBER(dist_au),       MEMBER(l0_deg),       MEMBER(b0_deg),
+                 MEMBER(vr_m_s),        MEMBER(vn_m_s),       MEMBER(vw_m_s),
+                 MEMBER(carrington),    MEMBER(p_deg),        MEMBER(radius_arcsec),
+                 MEMBER(light_time_s),  MEMBER(hgln_deg),     MEMBER(itrs_x_m),
+                 MEMBER(itrs_y_m),      MEMBER(itrs_z_m)};
+  const auto fields = view_fields();
+  ASSERT_EQ(fields.size(), std::size(members));
+  ASSERT_EQ(fields.size() * sizeof(double), sizeof(sundisk_view)) << "a member the table lacks";
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    EXPECT_STREQ(fields[k].name, members[k].name);
+    EXPECT_EQ(fields[k].offset, members[k].offset) << members[k].name;
+  }
+
+  // Each quantity a value of its own, to see which column carries which.
+  observation o{};
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const double earth = 100.0 + static_cast<double>(k), site = 200.0 + static_cast<double>(k);
+    std::memcpy(reinterpret_cast<unsigned char *>(&o.earth) + fields[k].offset, &earth, sizeof earth);
+    std::memcpy(reinterpret_cast<unsigned char *>(&o.site) + fields[k].offset, &site, sizeof site);
+  }
+  run_context run;
+  run.format = output_format::csv;
+  std::string csv = preamble(run);
+  append_record(run, read("2024.04.08_18:17"), o, csv);
+  std::string header = "time_utc,viewpoint", earth_row = "2024-04-08T18:17:00.000Z,earth",
+              site_row = "2024-04-08T18:17:00.000Z,site";
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    header += std::string(",") + members[k].name;
+    earth_row += "," + std::to_string(100 + k);
+    site_row += "," + std::to_string(200 + k);
+  }
+  EXPECT_EQ(csv, header + "\n" + earth_row + "\n" + site_row + "\n");
+
+  run.format = output_format::json;
+  std::string json;
+  append_record(run, read("2024.04.08_18:17"), o, json);
+  for (const auto &[viewpoint, base] : {std::pair{"earth", 100}, std::pair{"site", 200}}) {
+    std::string object = std::string("\"") + viewpoint + "\":";
+    char sep = '{';
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      object += sep + std::string("\"") + members[k].name + "\":" + std::to_string(base + k);
+      sep = ',';
+    }
+    EXPECT_NE(json.find(object + "}"), std::string::npos) << object << "\nin\n" << json;
+  }
+  // The instant and the site under names no view has.
+  EXPECT_EQ(json.rfind("{\"time_utc\":\"2024-04-08T18:17:00.000Z\",\"epoch_s\":1491675457,"
+                       "\"site_location\":{\"lon_deg\":0,\"lat_deg\":0,\"alt_m\":0},",
+                       0),
+            0u)
+      << json;
+}
+
+TEST(writers_test, fits_comments_are_the_tables_units_and_meanings) {
+  const auto fields = view_fields();
+  auto meaning = [&](const char *name) {
+    for (const auto &f : fields)
+      if (std::string(f.name) == name) return std::string(f.meaning);
+    ADD_FAILURE() << name;
+    return std::string();
+  };
+  run_context run;
+  run.format = output_format::fits;
+  observation o{};
+  o.earth.carrington = o.site.carrington = 2282.98;
+  std::string out;
+  append_record(run, read("2024.04.08_18:17"), o, out);
+  const struct {
+    const char *key, *unit, *field;
+  } cards[] = {
+      {"OBS_VR  ", "[m/s] ", "vr_m_s"},          {"DSUN_OBS", "[m] ", "dist_au"},
+      {"HGLN_OBS", "[deg] ", "hgln_deg"},        {"RSUN_OBS", "[arcsec] ", "radius_arcsec"},
+      {"OBSGEO-X", "[m] ", "itrs_x_m"},          {"CAR_ROT ", "", "carrington"},
+  };
+  for (const auto &c : cards) {
+    SCOPED_TRACE(c.key);
+    const auto at = out.find(std::string("\n") + c.key + "=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string card = out.substr(at + 1, 80);
+    std::string expected = c.unit + meaning(c.field);
+    // The rotation's whole number is the quantity, not its fraction.
+    if (std::string(c.key) == "CAR_ROT ") expected = expected.substr(0, expected.find(','));
+    // The comment from column 34 on, and nothing after it.
+    EXPECT_EQ(card.substr(33, expected.size()), expected) << card;
+    EXPECT_EQ(card.find_last_not_of(' '), 32 + expected.size()) << card;
+  }
+  EXPECT_NE(out.find("CAR_ROT =                 2282 / "), std::string::npos) << out;
+}
+
+TEST(writers_test, fits_comments_cut_to_their_room) {
+  const struct {
+    const char *comment;
+    std::size_t room;
+    const char *fitted;
+  } cases[] = {
+      {"[m] distance from the Sun", 40, "[m] distance from the Sun"},
+      {"[m] distance from the Sun", 25, "[m] distance from the Sun"},
+      {"[deg] heliographic (Carrington) longitude of the disk centre", 47,
+       "[deg] heliographic longitude of the disk centre"},
+      {"[deg] position angle of solar north, east of celestial north", 47,
+       "[deg] position angle of solar north"},
+      {"[deg] position angle of solar north, east of celestial north", 20, "[deg] position angle"},
+      {"an (open parenthesis never closed is kept", 20, "an (open parenthesis"},
+      {"unbroken_words_are_cut", 8, "unbroken"},
+      {"anything", 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.comment);
+    const std::string fitted = fitted_comment(c.comment, c.room);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(fitted.size(), c.room);
+  }
 }
 
 }  // namespace

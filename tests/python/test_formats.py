@@ -46,7 +46,7 @@ def test_json_lines_carry_the_same_numbers_as_csv():
     for k, rec in enumerate(records):
         assert rec["time_utc"] == rows[2 * k]["time_utc"]
         assert rec["model"] == "classic"
-        assert rec["observer"] == {"lon_deg": 104.1, "lat_deg": -25.3, "alt_m": 1742}
+        assert rec["site_location"] == {"lon_deg": 104.1, "lat_deg": -25.3, "alt_m": 1742}
         assert rec["table"].endswith("unxp2000.405")
         for which, row in (("earth", rows[2 * k]), ("site", rows[2 * k + 1])):
             for c in COLUMNS:

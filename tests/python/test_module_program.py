@@ -102,4 +102,4 @@ def test_the_radius_option_equals_the_program():
 def test_carrington_time_equals_the_program(model, rotation):
     [record] = [json.loads(line) for line in
                 program("-carr", rotation, "-model", model, "-o", "json").splitlines()]
-    assert sundisk.carrington_time(float(rotation), model=model) == record["tai_s"]
+    assert sundisk.carrington_time(float(rotation), model=model) == record["epoch_s"]

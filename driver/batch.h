@@ -1,0 +1,63 @@
+// Batches of instants computed on one or more threads, each thread on a
+// table handle of its own, and written in their order.
+#ifndef SUNDISK_DRIVER_BATCH_H
+#define SUNDISK_DRIVER_BATCH_H
+
+#include <sundisk/ephemeris.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/sink.h"
+#include "driver/writers.h"
+
+namespace sundisk {
+
+struct table_closer {
+  void operator()(sundisk_table *t) const { sundisk_table_close(t); }
+};
+using table_ptr = std::unique_ptr<sundisk_table, table_closer>;
+
+// One instant to compute, or the reason its line was not one.
+struct item {
+  double t = 0;
+  long line = 0;      // its line of a list; 0 otherwise
+  std::string error;  // set: not an instant
+};
+
+// Instants per thread and batch: large enough that starting threads costs
+// nothing, small enough that memory stays flat.
+inline constexpr std::size_t batch_per_thread = 8192;
+
+class batch_runner {
+ public:
+  // One thread per table at most; the tables and the sink outlive the
+  // runner.
+  batch_runner(const run_context &context, std::vector<table_ptr> &tables, sink &io)
+      : context_(context), tables_(tables), io_(io) {}
+
+  // Whether an instant of any batch so far failed.
+  bool failed() const { return failed_; }
+
+  // Computes the items and writes their records, and the messages of
+  // those that failed, in the items' order.
+  void run(const std::vector<item> &items);
+
+  // What a slice of a batch wrote.
+  struct slice_output {
+    std::string out, err;
+    bool failed = false;
+  };
+
+ private:
+  const run_context &context_;
+  std::vector<table_ptr> &tables_;
+  sink &io_;
+  std::vector<slice_output> results_;
+  bool failed_ = false;
+};
+
+}  // namespace sundisk
+
+#endif  // SUNDISK_DRIVER_BATCH_H
