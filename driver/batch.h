@@ -5,6 +5,7 @@
 
 #include <sundisk/ephemeris.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,12 +1,11 @@
 #include "driver/entry.h"
 
-#include <sundisk/time.h>
+#include <sundisk/ephemeris.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,6 @@
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/writers.h"
-#include "solar/constants.h"
 
 namespace sundisk {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "driver/help_text.h"
 #include "solar/constants.h"
@@ -15,6 +16,9 @@
 namespace sundisk {
 
 namespace {
+
+// The longest shortest-round-trip text of a double: -2.2250738585072014e-308.
+constexpr std::size_t max_number_size = 32;
 
 // ---- Text: the report as people read it ------------------------------------
 
@@ -53,31 +57,87 @@ std::string csv_columns() {
   return header;
 }
 
+// The shortest text that reads back as x, at p; the end of it.
+char *write_number(char *p, double x) {
+  // A zero, which an Earth's-centre view holds in every Earth-fixed field,
+  // needs no search for its digits.
+  if (x == 0) {
+    if (std::signbit(x)) *p++ = '-';
+    *p++ = '0';
+    return p;
+  }
+  return std::to_chars(p, p + max_number_size, x).ptr;
+}
+
+// A row built in one buffer and appended to the output at once: a row is
+// mostly numbers, and appending each to a string costs as much again.
+class row_buffer {
+ public:
+  explicit row_buffer(std::string &out) : out_(out) {}
+  row_buffer(const row_buffer &) = delete;
+  row_buffer &operator=(const row_buffer &) = delete;
+  ~row_buffer() { flush(); }
+
+  void add(char c) {
+    room(1);
+    *end_++ = c;
+  }
+  void add(std::string_view s) {
+    if (s.size() > sizeof text_) {
+      flush();
+      out_.append(s);
+      return;
+    }
+    room(s.size());
+    std::memcpy(end_, s.data(), s.size());
+    end_ += s.size();
+  }
+  void add_number(double x) {
+    room(max_number_size);
+    end_ = write_number(end_, x);
+  }
+
+ private:
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(text_ + sizeof text_ - end_) < n) flush();
+  }
+  void flush() {
+    out_.append(text_, end_);
+    end_ = text_;
+  }
+
+  std::string &out_;
+  char text_[1024];
+  char *end_ = text_;
+};
+
 void append_csv_row(std::string &out, const std::string &when, const char *viewpoint,
                     const sundisk_view &v) {
-  out += when;
-  out += ',';
-  out += viewpoint;
+  row_buffer row(out);
+  row.add(when);
+  row.add(',');
+  row.add(viewpoint);
   for (const sundisk_field &f : view_fields()) {
-    out += ',';
-    append_number(out, field_value(v, f));
+    row.add(',');
+    row.add_number(field_value(v, f));
   }
-  out += '\n';
+  row.add('\n');
 }
 
 // ---- JSON Lines ------------------------------------------------------------
 
 void append_json_view(std::string &out, const sundisk_view &v) {
+  row_buffer row(out);
   char sep = '{';
   for (const sundisk_field &f : view_fields()) {
-    out += sep;
-    out += '"';
-    out += f.name;
-    out += "\":";
-    append_number(out, field_value(v, f));
+    row.add(sep);
+    row.add('"');
+    row.add(f.name);
+    row.add("\":");
+    row.add_number(field_value(v, f));
     sep = ',';
   }
-  out += '}';
+  row.add('}');
 }
 
 void append_json(const run_context &run, double t, const observation &o, std::string &out) {
@@ -110,18 +170,23 @@ constexpr std::size_t card_width = 80;
 
 // One card: the keyword in columns 1-8, "= " and the value from column 11
 // (numbers right-justified to column 30, as the fixed format has them),
-// then the comment, the whole padded to 80 columns.
-void append_card(std::string &out, const char *key, const std::string &value, bool numeric,
+// then the comment, the whole padded or cut to 80 columns.
+void append_card(std::string &out, std::string_view key, std::string_view value, bool numeric,
                  std::string_view comment) {
-  std::string card = key;
-  card.resize(8, ' ');
-  card += "= ";
-  if (numeric && value.size() < 20) card.append(20 - value.size(), ' ');
-  card += value;
-  card += " / ";
-  card += fitted_comment(comment, card_width > card.size() ? card_width - card.size() : 0);
-  card.resize(card_width, ' ');
-  out += card;
+  const std::size_t start = out.size();
+  out += key;
+  out.resize(start + 8, ' ');
+  out += "= ";
+  if (numeric && value.size() < 20) out.append(20 - value.size(), ' ');
+  out += value;
+  out += " / ";
+  const std::size_t used = out.size() - start;
+  const std::size_t room = card_width > used ? card_width - used : 0;
+  if (comment.size() <= room)
+    out += comment;
+  else
+    out += fitted_comment(comment, room);
+  out.resize(start + card_width, ' ');
   out += '\n';
 }
 
@@ -169,25 +234,44 @@ constexpr view_card view_cards[] = {
     {"OBSGEO-Z", "itrs_z_m", 1, nullptr, false, true},
 };
 
-const sundisk_field &field_named(std::string_view name) {
-  for (const sundisk_field &f : view_fields())
-    if (name == f.name) return f;
-  throw std::logic_error("no quantity " + std::string(name) + " in the view");
+// A card of view_cards with its quantity found and its comment made.
+struct resolved_card {
+  const view_card *card;
+  std::size_t offset;
+  std::string comment;
+};
+
+// Resolved once: the cards' quantities and comments are the same for
+// every record.
+const std::vector<resolved_card> &resolved_cards() {
+  static const std::vector<resolved_card> cards = [] {
+    std::vector<resolved_card> resolved;
+    for (const view_card &card : view_cards) {
+      const sundisk_field *field = nullptr;
+      for (const sundisk_field &f : view_fields())
+        if (std::string_view(card.field) == f.name) field = &f;
+      if (!field) throw std::logic_error(std::string("no quantity ") + card.field + " in a view");
+      const std::string_view unit = card.unit ? card.unit : field->unit;
+      std::string_view meaning = field->meaning;
+      if (card.whole) meaning = meaning.substr(0, meaning.find(','));
+      std::string comment = unit.empty() ? "" : "[" + std::string(unit) + "] ";
+      resolved.push_back({&card, field->offset, comment.append(meaning)});
+    }
+    return resolved;
+  }();
+  return cards;
 }
 
-void append_view_card(std::string &out, const view_card &card, const sundisk_view &v) {
-  const sundisk_field &f = field_named(card.field);
-  const std::string_view unit = card.unit ? card.unit : f.unit;
-  std::string comment = unit.empty() ? "" : "[" + std::string(unit) + "] ";
-  std::string_view meaning = f.meaning;
-  const double x = field_value(v, f) * card.scale;
-  if (card.whole) {
-    meaning = meaning.substr(0, meaning.find(','));
+void append_view_card(std::string &out, const resolved_card &c, const sundisk_view &v) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + c.offset, sizeof x);
+  x *= c.card->scale;
+  if (c.card->whole) {
     char number[32];
     std::snprintf(number, sizeof number, "%.0f", std::floor(x));
-    append_card(out, card.key, number, true, comment.append(meaning));
+    append_card(out, c.card->key, number, true, c.comment);
   } else {
-    append_card(out, card.key, fits_number(x), true, comment.append(meaning));
+    append_card(out, c.card->key, fits_number(x), true, c.comment);
   }
 }
 
@@ -199,12 +283,12 @@ void append_fits_view(const run_context &run, const std::string &date_obs, const
   out += '\n';
   std::string quoted = "'" + date_obs + "'";
   append_card(out, "DATE-OBS", quoted, false, "[UTC] instant of the observation");
-  for (const view_card &card : view_cards) {
-    if (card.site_only && !site) continue;
-    if (std::string_view(card.key) == "RSUN_OBS")
+  for (const resolved_card &c : resolved_cards()) {
+    if (c.card->site_only && !site) continue;
+    if (std::string_view(c.card->key) == "RSUN_OBS")
       append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
                   "[m] radius of the Sun");
-    append_view_card(out, card, v);
+    append_view_card(out, c, v);
   }
 }
 
@@ -324,9 +408,8 @@ std::string iso_utc(double t) {
 }
 
 void append_number(std::string &out, double x) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-  out.append(text, end);
+  char text[max_number_size];
+  out.append(text, write_number(text, x));
 }
 
 void append_json_string(std::string &out, std::string_view s) {
