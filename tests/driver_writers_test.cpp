@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/help_text.h"
 #include "driver/writers.h"
 
 namespace {
@@ -35,6 +36,29 @@ TEST(writers_test, instants_in_iso_8601_utc) {
       {"12345.03.01_12:00_UTC", "+12345-03-01T12:00:00.000Z"},
   };
   for (const auto &c : cases) EXPECT_EQ(iso_utc(read(c.when)), c.iso) << c.when;
+}
+
+TEST(writers_test, table_dates_as_the_tables_name_them) {
+  // The ends of DE405 and DE406 as JPL's headers give them, the Julian
+  // calendar before 1582; the date of the nearest minute, so that an end a
+  // hair before midnight names the midnight.
+  const struct {
+    double jd_tt;
+    const char *date;
+  } cases[] = {
+      {2436912.5, "1959.12.10"}, {2473488.5, "2060.01.30"}, {625360.5, "-3000.02.23"},
+      {2816912.5, "3000.05.06"}, {2451545.0, "2000.01.01"}, {2451545.4996, "2000.01.01"},
+      {2451545.49999, "2000.01.02"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(table_date(c.jd_tt), c.date) << c.jd_tt;
+}
+
+TEST(writers_test, the_version_names_the_default_table) {
+  const table_span span{2436912.5, 2473488.5, 405};
+  EXPECT_EQ(version_report("/t.405", &span),
+            std::string("sundisk ") + version_text + "\ndefault table: /t.405, DE405, 1959.12.10 to 2060.01.30\n");
+  EXPECT_EQ(version_report("/t.405", nullptr),
+            std::string("sundisk ") + version_text + "\ndefault table: /t.405: cannot be opened\n");
 }
 
 TEST(writers_test, json_strings_of_any_bytes) {
