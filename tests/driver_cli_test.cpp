@@ -286,7 +286,7 @@ TEST(command_line_test, names_in_values_read_in_any_case) {
       {{reference, "--model", "IAU2015"}, output_format::text, 0, "--model: 'IAU2015' is not a model (classic, iau, almanac)"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    SCOPED_TRACE(c.args.back());
     const parsed p = parse(c.args);
     if (c.reason) {
       EXPECT_FALSE(p.ok);
