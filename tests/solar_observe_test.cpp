@@ -247,3 +247,75 @@ TEST(observe_test, separate_handles_in_threads_agree_with_one_thread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turns an Earth-fixed vector about the z axis by angle a.
+void turned(const double in[3], double a, double out[3]) {
+  out[0] = std::cos(a) * in[0] - std::sin(a) * in[1];
+  out[1] = std::sin(a) * in[0] + std::cos(a) * in[1];
+  out[2] = in[2];
+}
+
+TEST(observe_test, the_viewers_stonyhurst_longitude_and_earth_fixed_position) {
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  struct where_case {
+    const char *note;
+    sundisk_site site;
+    double t;
+  };
+  const where_case cases[] = {
+      {"the default site", {-118.0577, 34.2241, 1742}, 7.2e8},
+      {"on the date line, south", {180, -45, 0}, 1.2e9},
+      {"at the north pole, high", {0, 90, 1e5}, 1.5e9},
+      {"west of Greenwich at the equator", {-0.001, 0, 0}, 4e8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC}) {
+      const sundisk_options options{model, 0};
+      sundisk_view earth, site;
+      ASSERT_EQ(sundisk_observe_with(table.t, c.t, &c.site, &options, &earth, &site, nullptr, 0),
+                SUNDISK_OK);
+      // The Earth's centre is the origin of both.
+      EXPECT_EQ(earth.hgln_deg, 0.0);
+      EXPECT_EQ(earth.itrs_x_m, 0.0);
+      EXPECT_EQ(earth.itrs_y_m, 0.0);
+      EXPECT_EQ(earth.itrs_z_m, 0.0);
+      // The site's Stonyhurst longitude is its L0 counted from the Earth's,
+      // near 0 and never wrapped to near 360.
+      EXPECT_GT(site.hgln_deg, -180.0);
+      EXPECT_LE(site.hgln_deg, 180.0);
+      EXPECT_LT(std::fabs(site.hgln_deg), 0.01);
+      double d = site.l0_deg - earth.l0_deg - site.hgln_deg;
+      d -= 360.0 * std::round(d / 360.0);
+      EXPECT_NEAR(d, 0.0, 1e-9);
+      const double r = std::sqrt(site.itrs_x_m * site.itrs_x_m + site.itrs_y_m * site.itrs_y_m +
+                                 site.itrs_z_m * site.itrs_z_m);
+      EXPECT_NEAR(r, 6.37e6 + c.site.alt_m, 3e4);
+      if (model == SUNDISK_MODEL_CLASSIC) {
+        // The classic site is the rigid Earth's: its Earth-fixed position,
+        // turned by the Earth's angle since the zero meridian's instant,
+        // is where gc_observer_ephem puts it.
+        const double fixed[3] = {site.itrs_x_m, site.itrs_y_m, site.itrs_z_m};
+        const double angle =
+            two_pi * std::fmod(c.t - zero_meridian_epoch_s, sidereal_day_s) / sidereal_day_s;
+        double expected[3], pos[3], vel[3];
+        turned(fixed, angle, expected);
+        gc_observer_ephem(pos, vel, c.t, c.site.lat_deg * rad_per_deg,
+                          c.site.lon_deg * rad_per_deg, c.site.alt_m);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(expected[k], pos[k], 1e-6) << k;
+      } else {
+        // WGS84, against values from astropy's EarthLocation.from_geodetic.
+        if (c.site.lon_deg == -118.0577) {
+          EXPECT_NEAR(site.itrs_x_m, -2483859.9441754175, 1e-6);
+          EXPECT_NEAR(site.itrs_y_m, -4660133.476601872, 1e-6);
+          EXPECT_NEAR(site.itrs_z_m, 3568007.4311153484, 1e-6);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
