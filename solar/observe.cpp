@@ -24,15 +24,18 @@ constexpr double j2000_jd = 2451545.0;
 // The IAU 2015 prime meridian of the Sun at J2000 (Archinal et al. 2018).
 constexpr double iau_prime_meridian_deg = 84.176;
 
+// Every member of a view is a double (solar/fields.cpp checks the table
+// against the struct).
+constexpr std::size_t view_members = sizeof(sundisk_view) / sizeof(double);
+static_assert(view_members * sizeof(double) == sizeof(sundisk_view));
+
 bool finite(const sundisk_view &v) {
-  const sundisk_field *fields = nullptr;
-  const std::size_t n = sundisk_view_fields(&fields);
-  for (std::size_t k = 0; k < n; ++k) {
-    double x;
-    std::memcpy(&x, reinterpret_cast<const char *>(&v) + fields[k].offset, sizeof x);
-    if (!std::isfinite(x)) return false;
-  }
-  return true;
+  double x[view_members];
+  std::memcpy(x, &v, sizeof x);
+  // x * 0 is 0 for every finite x and NaN otherwise: one test for all.
+  double zero = 0;
+  for (const double m : x) zero += m * 0.0;
+  return zero == 0;
 }
 
 // Without the reader's final line break.
@@ -269,24 +272,19 @@ int observe(sundisk_table &table, double t, const sundisk_site &site,
   double centre[6];
   if (const int status = frame_at(table, t, options, f, centre, message)) return status;
 
-  const bool classic = options.model == SUNDISK_MODEL_CLASSIC;
-  const site_vectors s = classic ? rigid_earth_site(t, site.lat_deg * rad_per_deg,
-                                                    site.lon_deg * rad_per_deg, site.alt_m)
-                                 : wgs84_site(t, site);
+  double itrs[3];
+  const site_vectors s =
+      options.model == SUNDISK_MODEL_CLASSIC
+          ? rigid_earth_site(t, site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg,
+                             site.alt_m, itrs)
+          : wgs84_site(t, site, itrs);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];
     at_site[k + 3] = centre[k + 3] + s.vel[k];
   }
   observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
-  o.earth.hgln_deg = 0;
   o.site.hgln_deg = stonyhurst_deg(o.site.l0_deg, o.earth.l0_deg);
-  double itrs[3];
-  if (classic)
-    rigid_earth_site_fixed(site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m,
-                           itrs);
-  else
-    site_itrs(site, itrs);
   o.site.itrs_x_m = itrs[0];
   o.site.itrs_y_m = itrs[1];
   o.site.itrs_z_m = itrs[2];
