@@ -319,3 +319,34 @@ TEST(observe_test, the_viewers_stonyhurst_longitude_and_earth_fixed_position) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(carrington_test, every_rotation_of_the_table_starts_at_its_own_number) {
+  // A rotation time found a hair before the start read N - 1 with L0 a hair
+  // below 360 beside it; the first instant at or after the start reads N.
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC}) {
+    SCOPED_TRACE(model);
+    const sundisk_options options{model, 0};
+    int found = 0;
+    for (int n = 1420; n <= 2770; ++n) {
+      double t = 0;
+      char message[512];
+      const int status = sundisk_carrington_time(table.t, n, &options, &t, message, sizeof message);
+      if (status == SUNDISK_OUTSIDE_TABLE) continue;  // the first and last of the span
+      ASSERT_EQ(status, SUNDISK_OK) << n << ": " << message;
+      sundisk_view earth;
+      ASSERT_EQ(sundisk_observe_with(table.t, t, nullptr, &options, &earth, nullptr, nullptr, 0),
+                SUNDISK_OK);
+      ASSERT_EQ(std::floor(earth.carrington), n) << n;
+      ASSERT_LT(earth.carrington - n, 1e-9) << n;  // within 40 us of the start
+      ASSERT_GT(earth.l0_deg, 359.9999) << n;
+      ++found;
+    }
+    EXPECT_GT(found, 1300);
+  }
+}
+
+}  // namespace
