@@ -42,13 +42,14 @@ std::string program_file() {
   return n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
 }
 
-// The shared library holding this function, or "" when it is linked into
-// the program itself (the static library): a program that links the shared
+// The shared library holding this code, or "" when it is linked into the
+// program itself (the static library): a program that links the shared
 // library of a moved installation, from anywhere, still finds that
-// installation's table.
+// installation's table.  An internal function's address, since a public
+// one's may be the program's PLT entry.
 std::string library_file(const std::string &program) {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void *>(&pleph_default_table), &info) == 0 ||
+  if (::dladdr(reinterpret_cast<const void *>(&readable), &info) == 0 ||
       !info.dli_fname || info.dli_fname[0] != '/')
     return {};
   struct stat lib{}, exe{};
