@@ -114,12 +114,24 @@ int pleph_status(int target, int centre, double *out, double jd) SUNDISK_NOEXCEP
 /* pleph_default_table: path of the built-in default table.
  *
  * Returned (function value):
- *   const char*   a static text, settled on the first call: the value of
- *                 the environment variable SUNDISK_TABLE when it is set
- *                 and not empty; else share/sundisk/unxp2000.405 beside
- *                 the running program's directory (../share/sundisk from
- *                 its bin), when that file exists; else that file under
- *                 the prefix the library was configured for.
+ *   const char*   a static text, settled on the first call: the first of
+ *                 1. the value of the environment variable SUNDISK_TABLE,
+ *                    when it is set and not empty;
+ *                 2. share/sundisk/unxp2000.405 of the installation that
+ *                    holds the shared library libsundisk.so in use (from
+ *                    its lib directory), when that file exists;
+ *                 3. that file beside the running program's directory
+ *                    (../share/sundisk from its bin), when it exists;
+ *                 4. that file under the prefix the library was
+ *                    configured for.
+ *
+ * Notes:
+ *   1. 2 and 3 follow an installation moved to another prefix, and hold in
+ *      the build tree, which is laid out as one.  A program linked with
+ *      the static library, installed elsewhere, names its table or sets
+ *      SUNDISK_TABLE.
+ *   2. pkg-config --variable=tabledir sundisk, and sundisk_TABLEDIR of
+ *      find_package(sundisk), name the installed table's folder.
  */
 const char *pleph_default_table(void) SUNDISK_NOEXCEPT;
 
