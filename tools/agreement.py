@@ -20,6 +20,7 @@ Test peers only: nothing here is imported by the product.
 """
 import argparse
 import glob
+import importlib
 import math
 import os
 import platform
@@ -48,16 +49,17 @@ MERIDIAN_DEG = {"classic": 84.1, "iau": 84.176}
 
 def import_sundisk(build):
     try:
-        import sundisk  # noqa: F401
+        return importlib.import_module("sundisk")
     except ImportError:
-        # The build tree's package, wherever the build keeps it.
-        for sub in ("python", "lib/python3/dist-packages", "lib/python3*/site-packages"):
-            for d in glob.glob(os.path.join(build, sub)):
-                if os.path.isfile(os.path.join(d, "sundisk", "__init__.py")):
-                    sys.path.insert(0, d)
-                    break
-    import sundisk
-    return sundisk
+        pass
+    # The build tree's package, wherever the build keeps it.
+    for sub in ("python", "lib/python3/dist-packages", "lib/python3*/site-packages"):
+        for d in glob.glob(os.path.join(build, sub)):
+            if os.path.isfile(os.path.join(d, "sundisk", "__init__.py")):
+                sys.path.insert(0, d)
+                return importlib.import_module("sundisk")
+    raise SystemExit(f"no sundisk module importable, nor one under {build}: build it or set "
+                     "PYTHONPATH")
 
 
 # ---- Samples -----------------------------------------------------------------
@@ -157,18 +159,20 @@ def site_vectors(obs, t_s, model, sun_v):
 # ---- Statistics and the table ------------------------------------------------
 
 
-class Table:
+class Figures:
+    """The rows of the table: section heads, and per quantity its sample
+    size, worst and 99th percentile (or signed ranges) and its limit."""
+
     def __init__(self):
         self.rows = []
-        self.section = None
 
     def head(self, title):
         self.rows.append(("head", title))
 
     def abs(self, what, diff, unit, limit, digits=3):
         a = np.abs(np.asarray(diff, dtype=float))
-        self.rows.append(("row", what, a.size, fmt(a.max(), digits), fmt(np.percentile(a, 99), digits),
-                          unit, limit))
+        self.rows.append(("row", what, a.size, fmt(a.max(), digits),
+                          fmt(np.percentile(a, 99), digits), unit, limit))
 
     def signed(self, what, diff, unit, limit, digits=3):
         a = np.asarray(diff, dtype=float)
@@ -287,7 +291,7 @@ def measure(sd, args, table, log):
     tab.abs("`L0` (`-f builtin`) − sunpy `L0`", wrap_deg(builtin.earth.l0_deg - p_l0) * a, "″",
             "the Sun's motion during the light time alone (one ephemeris)")
     tab.abs("`L0` (`-f builtin`) − sunpy `L0` with the Sun moved", wrap_deg(builtin.earth.l0_deg
-            - moved_l0) * a, "″", "eraEpv00 read at TT here, at TDB in astropy (1.7 ms: 50 m)", digits=2)
+            - moved_l0) * a, "″", "eraEpv00 read at TT here, at TDB in astropy (≤ 1.7 ms: 50 m)", digits=2)
     tab.abs("`B0` (`-f builtin`) − sunpy `B0` with the Sun moved",
             (builtin.earth.b0_deg - moved_b0) * a, "″", "the same", digits=2)
     tab.abs("`L0` − sunpy `L0` with the Sun moved", wrap_deg(iau.l0_deg - moved_l0) * a, "″",
@@ -314,7 +318,7 @@ def measure(sd, args, table, log):
             if m == "classic":
                 why_l = "84.1° against 84.176° and no light time"
                 why_b = ("the Sun's motion during the light time" if where == "earth" else
-                         "the classic site, up to 55 km from the WGS84 one")
+                         "the classic site, tens of km from the WGS84 one")
             else:
                 why_l = why_b = ("annual aberration" if where == "earth" else
                                  "annual and diurnal aberration")
@@ -342,9 +346,8 @@ def measure(sd, args, table, log):
             / rate, "s", "`L0` against sunpy (0.02″ is some 0.04 s)")
 
     log("the site against astropy")
-    sun_v_tai = sun_v  # the Sun's velocity at the same instants
-    pos_i, vel_i = site_vectors(obs["iau"], t_s, "iau", sun_v_tai)
-    pos_c, vel_c = site_vectors(obs["classic"], t_s, "classic", sun_v_tai)
+    pos_i, vel_i = site_vectors(obs["iau"], t_s, "iau", sun_v)
+    pos_c, vel_c = site_vectors(obs["classic"], t_s, "classic", sun_v)
     loc = EarthLocation.from_geodetic(lon * u.deg, lat * u.deg, alt * u.m)
     t_utc = t.utc
     dut = ut1_as_sundisk(sd, texts, t_s, t_utc)
@@ -458,7 +461,7 @@ def main():
     from astropy.utils import iers
     iers.conf.auto_download = False
 
-    table = Table()
+    table = Figures()
     with warnings.catch_warnings():
         # ERFA's "dubious year" (UTC before 1972, after its leap table) and
         # astropy's IERS range notes: expected here, counted in the rows.
