@@ -471,7 +471,6 @@ def main():
     if os.access(probe, os.X_OK):
         log("site probe")
         check_with_probe(probe, found["validate"], 50 if args.quick else 500, table)
-    elapsed = time.time() - start
 
     with sd.Table() as tab:
         series = f"DE{tab.series}" if tab.series else "analytic"
@@ -483,11 +482,12 @@ def main():
         f"across the same span. sundisk {sd.__version__} with its default table ({series}); "
         f"sunpy {sunpy.__version__}, astropy {astropy.__version__}, pyerfa {erfa.__version__}, "
         f"numpy {np.__version__}, Python {platform.python_version()}; astropy offline with its "
-        f"bundled IERS-B. Differences are sundisk minus the peer; {elapsed:.0f} s on one core.",
+        "bundled IERS-B. Differences are sundisk minus the peer.",
         "",
         table.markdown(),
     ])
     print(text)
+    log("done")
     if args.output:
         with open(args.output, "w", encoding="utf-8") as f:
             f.write(PAGE_HEAD + text + "\n" + PAGE_TAIL)
