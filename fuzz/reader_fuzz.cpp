@@ -22,7 +22,7 @@
 #include <vector>
 
 #include <sundisk/ephemeris.h>
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
 
 namespace {
@@ -114,7 +114,7 @@ void agree(const answer &old_face, const answer &handle, double jd) {
   zeros_unless_success(old_face);
   zeros_unless_success(handle);
   if (std::fabs(jd) < 1 && old_face.rc == 1 && old_face.message.empty()) return;
-  check(old_face.rc == handle.rc);
+  check((old_face.rc != 0) == (handle.rc != 0));
   check(std::memcmp(old_face.out, handle.out, sizeof handle.out) == 0);
   check(old_face.message == handle.message);
 }

@@ -16,7 +16,7 @@
 
 #include <sundisk/ephemeris.h>
 #include "ephemeris/handle.h"
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "tests/reader_stderr.h"
 
 namespace {
@@ -136,31 +136,34 @@ TEST_F(reader_api_test, failures_hand_back_the_printed_message_and_zeros) {
     const char *note;
   };
   const Case cases[] = {
-      {de405.h, 3, 11, first_jd - 0.25, 1,
+      {de405.h, 3, 11, first_jd - 0.25, SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n"
        "2436912.250000 < 2436912.500000 || > 2473488.500000",
        "before the span"},
-      {de405.h, 3, 11, last_jd + 1e-3, 1,
+      {de405.h, 3, 11, last_jd + 1e-3, SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n"
        "2473488.501000 < 2436912.500000 || > 2473488.500000",
        "after the span"},
-      {de405.h, 3, 11, 0.5, 1,
+      {de405.h, 3, 11, 0.5, SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n"
        "0.500000 < 2436912.500000 || > 2473488.500000",
        "|jd| < 1 is a date, not an opening request"},
-      {de405.h, 3, 11, nan, 1,
+      {de405.h, 3, 11, nan, SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n"
        "nan < 2436912.500000 || > 2473488.500000",
        "not a number"},
-      {de200.h, 15, 0, 2451545.0, 1, "***** no librations on the ephemeris file  ******",
+      {de200.h, 15, 0, 2451545.0, SUNDISK_NOT_IN_TABLE, "***** no librations on the ephemeris file  ******",
        "DE200 has no librations"},
-      {de405.h, 0, 3, 2451545.0, 1, "** Error: Body number 0 not within 1 to 15", "target 0"},
-      {de405.h, 3, 16, 2451545.0, 1, "** Error: Body number 16 not within 1 to 15", "centre 16"},
-      {de405.h, 3, 14, 2451545.0, 1, "** Error: Centre 14 is not a body (target 3)",
-       "nutations as a centre"},
+      {de405.h, 0, 3, 2451545.0, SUNDISK_UNKNOWN_BODY,
+       "** Error: Body number 0 not within 1 to 15", "target 0"},
+      {de405.h, 3, 16, 2451545.0, SUNDISK_UNKNOWN_BODY,
+       "** Error: Body number 16 not within 1 to 15", "centre 16"},
+      {de405.h, 3, 14, 2451545.0, SUNDISK_UNKNOWN_BODY,
+       "** Error: Centre 14 is not a body (target 3)", "nutations as a centre"},
       {de405.h, 7, 7, 2451545.0, 0, "", "equal numbers: zeros"},
       {de405.h, 7, 7, 0.5, 0, "", "equal numbers before any date check"},
-      {nullptr, 3, 11, 2451545.0, 1, "** Error: Null table handle", "no handle"},
+      {nullptr, 3, 11, 2451545.0, SUNDISK_NULL_ARGUMENT, "** Error: Null table handle",
+       "no handle"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.note);
@@ -179,7 +182,7 @@ TEST_F(reader_api_test, failures_hand_back_the_printed_message_and_zeros) {
     int rc = -1;
     const std::string printed = stderr_of(
         [&] { rc = pleph_ext_status(c.target, c.centre, 0, out.data(), path.c_str(), c.jd); });
-    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(rc, c.rc == SUNDISK_OK ? 0 : 1);
     EXPECT_EQ(printed, *c.message ? std::string(c.message) + "\n" : "");
   }
 }
@@ -234,13 +237,15 @@ TEST_F(reader_api_test, messages_are_cut_to_the_buffer) {
     std::memset(message, 'x', sizeof message);
     message[8] = '\0';
     vec6 out;
-    EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), message, c.size), 1);
+    EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), message, c.size),
+              SUNDISK_UNKNOWN_BODY);
     EXPECT_EQ(std::string(message), c.expected);
     EXPECT_EQ(out, vec6{});
   }
   // Null message, any size: nothing written, the status alone.
   vec6 out;
-  EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), nullptr, 64), 1);
+  EXPECT_EQ(sundisk_table_state(t.h, 99, 3, 0, 2451545.0, out.data(), nullptr, 64),
+            SUNDISK_UNKNOWN_BODY);
   EXPECT_EQ(sundisk_table_open("/nonexistent/x.405", nullptr, 64), nullptr);
   // Opening messages are cut alike.
   char small[8];
@@ -255,7 +260,7 @@ TEST_F(reader_api_test, messages_are_cut_to_the_buffer) {
 TEST_F(reader_api_test, a_null_handle_is_refused) {
   double first = -1, last = -1;
   int series = -1;
-  EXPECT_EQ(sundisk_table_span(nullptr, &first, &last, &series), 1);
+  EXPECT_EQ(sundisk_table_span(nullptr, &first, &last, &series), SUNDISK_NULL_ARGUMENT);
   EXPECT_EQ(first, 0.0);
   EXPECT_EQ(last, 0.0);
   EXPECT_EQ(series, 0);
@@ -279,7 +284,8 @@ TEST_F(reader_api_test, handles_keep_their_caches_and_the_shared_table_to_themse
         sundisk_table_state(b.h, 10, 3, 0, dates[d], alone[1][d].data(), message, sizeof message),
         0);
   }
-  const long reads_a = a.h->record_reads(), reads_b = b.h->record_reads();
+  const long reads_a = sundisk::ephemeris::record_reads_of(*a.h),
+             reads_b = sundisk::ephemeris::record_reads_of(*b.h);
   const long shared_openings = rd::openings(), shared_reads = rd::record_reads();
   for (int d = 0; d < 3; ++d) {
     vec6 from_a, from_b;
@@ -291,32 +297,36 @@ TEST_F(reader_api_test, handles_keep_their_caches_and_the_shared_table_to_themse
     EXPECT_EQ(from_b, alone[1][d]);
   }
   EXPECT_NE(alone[0][0], alone[1][0]);  // two tables, two answers
-  EXPECT_EQ(a.h->record_reads(), reads_a);
-  EXPECT_EQ(b.h->record_reads(), reads_b);
+  EXPECT_EQ(sundisk::ephemeris::record_reads_of(*a.h), reads_a);
+  EXPECT_EQ(sundisk::ephemeris::record_reads_of(*b.h), reads_b);
   EXPECT_EQ(rd::openings(), shared_openings);
   EXPECT_EQ(rd::record_reads(), shared_reads);
   EXPECT_EQ(rd::open_header(), nullptr);
 }
 
-TEST_F(reader_api_test, a_handle_is_a_table_to_cxx_callers) {
+TEST_F(reader_api_test, a_handle_holds_a_source_for_cxx_callers) {
   handle t(pleph_default_table());
   ASSERT_NE(t.h, nullptr);
-  const sundisk::ephemeris::table &table = *t.h;
-  EXPECT_EQ(table.first_jd(), first_jd);
-  EXPECT_EQ(table.last_jd(), last_jd);
-  EXPECT_EQ(table.series_number(), 405);
-  EXPECT_TRUE(table.holds(sundisk::ephemeris::series::librations));
+  sundisk::ephemeris::source &core = sundisk::ephemeris::core_of(*t.h);
+  EXPECT_EQ(core.first_jd(), first_jd);
+  EXPECT_EQ(core.last_jd(), last_jd);
+  EXPECT_EQ(core.series_number(), 405);
+  EXPECT_EQ(core.path(), pleph_default_table());
+  const auto *table = dynamic_cast<const sundisk::ephemeris::table *>(&core);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->holds(sundisk::ephemeris::series::librations));
   double a[6], b[6];
   std::string message = "stale";
-  ASSERT_TRUE(t.h->state(3, 11, false, 2451545.0, a, message)) << message;
+  ASSERT_EQ(core.state(3, 11, false, 2451545.0, a, message), SUNDISK_OK) << message;
   EXPECT_EQ(message, "stale");  // a message is written only on failure
   char text[64];
   ASSERT_EQ(sundisk_table_state(t.h, 3, 11, 0, 2451545.0, b, text, sizeof text), 0);
   EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
-  EXPECT_FALSE(t.h->state(3, 11, false, 1e9, a, message));
+  // The core's message is a value: no newline at its end.
+  EXPECT_EQ(core.state(3, 11, false, 1e9, a, message), SUNDISK_OUTSIDE_TABLE);
   EXPECT_EQ(message,
             "Requested JED not within ephemeris limits:\n"
-            "1000000000.000000 < 2436912.500000 || > 2473488.500000\n");
+            "1000000000.000000 < 2436912.500000 || > 2473488.500000");
   for (double v : a) EXPECT_EQ(v, 0.0);
 }
 
