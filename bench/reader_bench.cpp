@@ -3,13 +3,13 @@
 // the bare arithmetic of the three Chebyshev series it needs (Sun,
 // Earth-Moon barycentre, Moon); and the cost of a record change.
 #include <benchmark/benchmark.h>
+#include <sundisk/ephemeris.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
 #include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
 
@@ -160,8 +160,8 @@ void table_state_record_change(benchmark::State &st) {
     other = !other;
     benchmark::DoNotOptimize(out);
   }
-  st.counters["reads/call"] =
-      static_cast<double>(eph::record_reads_of(*table) - read) / static_cast<double>(st.iterations());
+  st.counters["reads/call"] = static_cast<double>(eph::record_reads_of(*table) - read) /
+                              static_cast<double>(st.iterations());
   sundisk_table_close(table);
 }
 BENCHMARK(table_state_record_change);

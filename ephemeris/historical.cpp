@@ -23,7 +23,8 @@ shared_state &shared() {
 void close_table() {
   shared_state &s = shared();
   // Only a file has records to count.
-  if (const auto *t = dynamic_cast<const table *>(s.open.get())) s.reads_before += t->record_reads();
+  if (const auto *t = dynamic_cast<const table *>(s.open.get()))
+    s.reads_before += t->record_reads();
   s.open.reset();
 }
 

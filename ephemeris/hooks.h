@@ -5,9 +5,9 @@
 #ifndef SUNDISK_EPHEMERIS_HOOKS_H
 #define SUNDISK_EPHEMERIS_HOOKS_H
 
-#include <string>
-
 #include <sundisk/ephemeris.h>
+
+#include <string>
 
 #include "ephemeris/historical.h"
 #include "ephemeris/table.h"

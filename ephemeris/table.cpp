@@ -3,6 +3,7 @@
 #include "ephemeris/table.h"
 
 #include <fcntl.h>
+#include <sundisk/common.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@
 #include <limits>
 #include <new>
 #include <utility>
-
-#include <sundisk/common.h>
 
 #include "ephemeris/message.h"
 
@@ -228,8 +227,7 @@ int table::open(const char *path, std::optional<table> &out, std::string &messag
                                    ? record_layout{0, 0}
                                    : layout_of_series(static_cast<int>(series_number));
   if (layout.coeffs == 0) {
-    message =
-        printed("** Error: Unknown ephemeris series %ld in file\n  %s", series_number, shown);
+    message = printed("** Error: Unknown ephemeris series %ld in file\n  %s", series_number, shown);
     return SUNDISK_TABLE_DAMAGED;
   }
   table t;
@@ -328,8 +326,8 @@ int table::load(int r, std::string &message) {
   if (!(std::fabs(record_[0] - from) <= record_date_tolerance_days &&
         std::fabs(record_[1] - to) <= record_date_tolerance_days)) {
     held_ = 0;
-    message = printed("** Error: Data record %d holds JED %f to %f, not %f to %f in file\n  %s",
-                      r, record_[0], record_[1], from, to, path_.c_str());
+    message = printed("** Error: Data record %d holds JED %f to %f, not %f to %f in file\n  %s", r,
+                      record_[0], record_[1], from, to, path_.c_str());
     return SUNDISK_TABLE_DAMAGED;
   }
   held_ = r;
@@ -337,7 +335,7 @@ int table::load(int r, std::string &message) {
 }
 
 int table::evaluate(double jed0, double jed1, series_set wanted, bool km, series_states &out,
-                     std::string &message) {
+                    std::string &message) {
   // The 0h that begins the date's day, and the fraction of that day,
   // whatever split the caller used.
   const auto [w0, f0] = split(jed0 - 0.5);
@@ -349,8 +347,8 @@ int table::evaluate(double jed0, double jed1, series_set wanted, bool km, series
 
   const table_header &h = h_;
   if (!(h.tstart <= date && date <= h.tstop)) {
-    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", date,
-                      h.tstart, h.tstop);
+    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", date, h.tstart,
+                      h.tstop);
     return SUNDISK_OUTSIDE_TABLE;
   }
   // A date inside the span that no record holds: the records do not

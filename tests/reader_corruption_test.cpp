@@ -6,6 +6,9 @@
 // prints it (the historical function), and the good table opens and
 // evaluates exactly as before right after.
 #include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+#include <sundisk/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +28,9 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "tests/driver_reference.h"
-#include <sundisk/ephemeris.h>
 #include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
+#include "tests/driver_reference.h"
 #include "tests/reader_status.h"
 #include "tests/reader_stderr.h"
 
@@ -93,11 +95,15 @@ struct face_result {
   int rc = -1;
   vec6 out;
   std::string message;
+  int observed = -1;  // the status of an observation in the same record
+  std::string observe_message;
 };
 
-// The Earth from the Sun through a handle of its own: the message as
-// returned, without its newline.
-face_result through_a_handle(const std::string &path, double jd) {
+// The Earth from the Sun through a handle of its own, in data record
+// `record`: the message as returned, without its newline; and the
+// observation of the program's instant there.
+face_result through_a_handle(const std::string &path, int record) {
+  const double jd = in_record[record];
   face_result r;
   r.out.fill(-999.0);
   char message[1024];
@@ -110,6 +116,12 @@ face_result through_a_handle(const std::string &path, double jd) {
   r.opened = true;
   r.rc = sundisk_table_state(h, 3, 11, 0, jd, r.out.data(), message, sizeof message);
   r.message = message;
+  double t = 0;
+  if (sundisk_parse_time(instants[record], &t) == 0) {
+    sundisk_view earth, site;
+    r.observed = sundisk_observe(h, t, nullptr, &earth, &site, message, sizeof message);
+    r.observe_message = message;
+  }
   sundisk_table_close(h);
   return r;
 }
@@ -222,7 +234,7 @@ class reader_corruption_test : public ::testing::Test {
     d.apply(b);
     const std::string path = write(b);
     const evaluation e = evaluate(path, in_record[d.record]);
-    const face_result handle = through_a_handle(path, in_record[d.record]);
+    const face_result handle = through_a_handle(path, d.record);
     const face_result historical = through_the_historical_function(path, in_record[d.record]);
     const program_run p = run_program(path, d.record);
     if (d.message.empty()) {
@@ -231,6 +243,7 @@ class reader_corruption_test : public ::testing::Test {
       EXPECT_TRUE(same_results(e, reference_[d.record]));
       EXPECT_EQ(handle.rc, 0) << handle.message;
       EXPECT_EQ(handle.message, "");
+      EXPECT_EQ(handle.observed, SUNDISK_OK) << handle.observe_message;
       EXPECT_EQ(historical.rc, 0) << historical.message;
       EXPECT_EQ(historical.message, "");
       EXPECT_EQ(handle.out, historical.out);
@@ -246,6 +259,12 @@ class reader_corruption_test : public ::testing::Test {
       EXPECT_EQ(e.status, status_of_message(message));
       EXPECT_EQ(handle.rc, status_of_message(message));
       EXPECT_EQ(handle.message + "\n", message);
+      // The solar core passes the reader's status on, with its message.
+      if (handle.opened) {
+        EXPECT_EQ(handle.observed, status_of_message(handle.observe_message))
+            << handle.observe_message;
+        EXPECT_NE(handle.observed, SUNDISK_OK);
+      }
       if (handle.opened) {
         EXPECT_EQ(handle.out, vec6{});
       }
@@ -538,7 +557,7 @@ TEST_F(reader_corruption_test, paths_that_are_not_readable_tables) {
     EXPECT_EQ(historical.message, formatted(unable, path));
     EXPECT_EQ(historical.out, vec6{});
     if (!path.empty()) {  // an empty path names the default table to -f and to a handle
-      const face_result handle = through_a_handle(path, in_record[2]);
+      const face_result handle = through_a_handle(path, 2);
       EXPECT_EQ(handle.rc, SUNDISK_TABLE_UNREADABLE);
       EXPECT_EQ(handle.message + "\n", formatted(unable, path));
       const program_run p = run_program(path, 2);
@@ -559,7 +578,7 @@ TEST_F(reader_corruption_test, a_file_without_read_permission) {
   EXPECT_EQ(e.rc, 1);
   EXPECT_EQ(e.status, SUNDISK_TABLE_UNREADABLE);
   EXPECT_EQ(e.err + "\n", unable);
-  EXPECT_EQ(through_a_handle(path, in_record[2]).message + "\n", unable);
+  EXPECT_EQ(through_a_handle(path, 2).message + "\n", unable);
   EXPECT_EQ(through_the_historical_function(path, in_record[2]).message, unable);
   EXPECT_TRUE(same_results(evaluate(good_table, in_record[2]), reference_[2]));
 }

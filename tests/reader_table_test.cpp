@@ -4,6 +4,7 @@
 // goes through the historical function and, on a handle of its own, the
 // reentrant one; the two must agree.
 #include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
 #include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
 #include "tests/reader_status.h"
