@@ -6,6 +6,7 @@
 #include <sundisk/common.h>
 #include <sundisk/ephemeris.h>
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -71,8 +72,9 @@ int historical_state(int target, int centre, int km, double *out, const char *ta
       say(message);
       return 1;
     }
-    // A whole part of 0 asks only for the opening: nothing is evaluated.
-    if (parts_of(jd).whole == 0) return 1;
+    // A whole part of 0 (that of parts_of) asks only for the opening:
+    // nothing is evaluated.
+    if (std::trunc(jd) == 0) return 1;
     if (s->state(target, centre, km != 0, jd, out, message) != SUNDISK_OK) {
       zero(out);
       say(message);

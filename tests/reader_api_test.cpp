@@ -317,32 +317,60 @@ TEST_F(reader_api_test, builtin_and_a_table_take_turns_as_the_shared_source) {
   EXPECT_EQ(pleph_ext_status(4, 11, 0, out.data(), pleph_default_table(), 2451545.0), 0);
 }
 
-TEST_F(reader_api_test, opening_failures_hand_back_the_printed_message) {
+TEST_F(reader_api_test, openings_hand_back_a_status_and_the_printed_message) {
   const fs::path dir = fs::temp_directory_path() / ("sundisk_api_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string missing = (dir / "missing.405").string();
   const std::string untitled = (dir / "untitled.405").string();
   std::ofstream(untitled) << "not a table";
+  // A title as a table's, then the file ends.
+  const std::string cut = (dir / "cut.405").string();
+  std::ofstream(cut) << std::string("JPL Planetary Ephemeris DE405/LE405").append(200, ' ');
   struct Case {
     std::string path;
+    int status;
     std::string message;
   };
   const Case cases[] = {
-      {missing, "** Error: Unable to open file \"" + missing + "\" for read"},
-      {dir.string(), "** Error: Unable to open file \"" + dir.string() + "\" for read"},
-      {untitled, "** Error: Unexpected title format in file\n  " + untitled},
+      {missing, SUNDISK_TABLE_UNREADABLE,
+       "** Error: Unable to open file \"" + missing + "\" for read"},
+      {dir.string(), SUNDISK_TABLE_UNREADABLE,
+       "** Error: Unable to open file \"" + dir.string() + "\" for read"},
+      {untitled, SUNDISK_TABLE_DAMAGED, "** Error: Unexpected title format in file\n  " + untitled},
+      {cut, SUNDISK_TABLE_DAMAGED, "** Error: Truncated header in file\n  " + cut},
+      {pleph_default_table(), SUNDISK_OK, ""},
+      {"builtin", SUNDISK_OK, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     char message[512] = "untouched";
-    EXPECT_EQ(sundisk_table_open(c.path.c_str(), message, sizeof message), nullptr);
+    // What the pointer held before is overwritten, also on failure.
+    sundisk_table *const stale = sundisk_table_open("builtin", nullptr, 0);
+    sundisk_table *t = stale;
+    EXPECT_EQ(sundisk_table_open_status(c.path.c_str(), &t, message, sizeof message), c.status);
     EXPECT_EQ(message, c.message);
+    EXPECT_NE(t, stale);
+    EXPECT_EQ(t != nullptr, c.status == SUNDISK_OK);
+    sundisk_table_close(t);
+    sundisk_table_close(stale);
+    std::strcpy(message, "untouched");
+    t = sundisk_table_open(c.path.c_str(), message, sizeof message);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(t != nullptr, c.status == SUNDISK_OK);
+    sundisk_table_close(t);
     vec6 out;
     const std::string printed =
         stderr_of([&] { pleph_ext(3, 11, 0, out.data(), c.path.c_str(), 2451545.0); });
-    EXPECT_EQ(printed, c.message + "\n");
+    EXPECT_EQ(printed, c.message.empty() ? "" : c.message + "\n");
   }
   fs::remove_all(dir);
+}
+
+TEST_F(reader_api_test, an_opening_without_a_place_for_the_handle_is_refused) {
+  char message[64] = "untouched";
+  EXPECT_EQ(sundisk_table_open_status("builtin", nullptr, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  EXPECT_STREQ(message, "** Error: Null table output");
 }
 
 TEST_F(reader_api_test, messages_are_cut_to_the_buffer) {
