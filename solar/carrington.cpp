@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
 
@@ -43,7 +42,7 @@ int first_reaching(sundisk_table &table, double rotation, const sundisk_options 
 
 }  // namespace
 
-int carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
+int carrington_time(ephemeris::source &table, double rotation, const sundisk_options &options,
                     double &t, std::string &message) {
   t = 0;
   if (!std::isfinite(rotation)) {

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ephemeris/bodies.h"
-#include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
@@ -36,12 +34,6 @@ bool finite(const sundisk_view &v) {
   double zero = 0;
   for (const double m : x) zero += m * 0.0;
   return zero == 0;
-}
-
-// Without the reader's final line break.
-bool failed(std::string &message) {
-  if (!message.empty() && message.back() == '\n') message.pop_back();
-  return false;
 }
 
 // The celestial intermediate pole (the north of the true equator of date)
@@ -204,18 +196,9 @@ bool check_site(const sundisk_site &site, std::string &reason) {
 
 namespace {
 
-// The table's answer as a status.
-int states_at(sundisk_table &table, double jd_tt, ephemeris::solar_states &states,
-              std::string &message) {
-  if (ephemeris::solar_states_at(table, jd_tt, states, message)) return SUNDISK_OK;
-  failed(message);
-  return jd_tt < table.first_jd() || jd_tt > table.last_jd() ? SUNDISK_OUTSIDE_TABLE
-                                                             : SUNDISK_TABLE_DAMAGED;
-}
-
 // What both viewpoints share at epoch time t, and the Earth's centre
 // relative to the Sun (m, m/s).
-int frame_at(sundisk_table &table, double t, const sundisk_options &options, instant_frame &f,
+int frame_at(ephemeris::source &table, double t, const sundisk_options &options, instant_frame &f,
              double centre[6], std::string &message) {
   if (!model_name(options.model)) {
     message = "unknown model " + std::to_string(options.model);
@@ -234,7 +217,7 @@ int frame_at(sundisk_table &table, double t, const sundisk_options &options, ins
   f.q = times_of(t);
   f.options = options;
   ephemeris::solar_states states;
-  if (const int status = states_at(table, f.q.jd_tt, states, message)) return status;
+  if (const int status = table.solar_states_at(f.q.jd_tt, states, message)) return status;
   for (int k = 0; k < 3; ++k) {
     centre[k] = states.earth_from_sun[k] * metres_per_au;
     centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
@@ -254,7 +237,7 @@ double stonyhurst_deg(double l0_deg, double earth_l0_deg) {
 
 }  // namespace
 
-int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,
                   sundisk_view &earth, std::string &message) {
   earth = sundisk_view{};
   instant_frame f;
@@ -264,7 +247,7 @@ int observe_earth(sundisk_table &table, double t, const sundisk_options &options
   return SUNDISK_OK;
 }
 
-int observe(sundisk_table &table, double t, const sundisk_site &site,
+int observe(ephemeris::source &table, double t, const sundisk_site &site,
             const sundisk_options &options, observation &out, std::string &message) {
   out = observation{};
   if (!check_site(site, message)) return SUNDISK_BAD_SITE;

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "ephemeris/handle.h"
+#include "ephemeris/source.h"
+
 namespace sundisk {
 
 struct observation {
@@ -32,11 +35,17 @@ bool check_site(const sundisk_site &site, std::string &reason);
 
 // Both views at epoch time t: a sundisk_status, with the message and both
 // views zero on failure.
-int observe(sundisk_table &table, double t, const sundisk_site &site,
+int observe(ephemeris::source &table, double t, const sundisk_site &site,
             const sundisk_options &options, observation &out, std::string &message);
 
+// The same on the source a handle holds, for the program.
+inline int observe(sundisk_table &table, double t, const sundisk_site &site,
+                   const sundisk_options &options, observation &out, std::string &message) {
+  return observe(ephemeris::core_of(table), t, site, options, out, message);
+}
+
 // The view from the Earth's centre alone, as observe gives it.
-int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,
                   sundisk_view &earth, std::string &message);
 
 }  // namespace sundisk
