@@ -25,7 +25,7 @@ constexpr double nudge_s = 2e-5;
 // From an instant within the tolerance of the crossing, the first at which
 // the number is reached: a rotation's start then says rotation N, never
 // N - 1 with a longitude of 360 less a hair.
-int first_reaching(sundisk_table &table, double rotation, const sundisk_options &options,
+int first_reaching(ephemeris::source &table, double rotation, const sundisk_options &options,
                    double guess, double &t, std::string &message) {
   sundisk_view earth;
   for (int step = 0; step < max_steps; ++step) {
