@@ -66,10 +66,10 @@ extern "C" int sundisk_observe_with(sundisk_table *table, double t, const sundis
       text = "no ephemeris table";
       status = SUNDISK_NULL_ARGUMENT;
     } else {
-      const sundisk_site where =
-          site ? *site
-               : sundisk_site{SUNDISK_DEFAULT_LON_DEG, SUNDISK_DEFAULT_LAT_DEG,
-                              SUNDISK_DEFAULT_ALT_M};
+      const sundisk_site where = site
+                                     ? *site
+                                     : sundisk_site{SUNDISK_DEFAULT_LON_DEG,
+                                                    SUNDISK_DEFAULT_LAT_DEG, SUNDISK_DEFAULT_ALT_M};
       status = sundisk::observe(sundisk::ephemeris::core_of(*table), t, where,
                                 sundisk::resolved(options), o, text);
     }

@@ -67,8 +67,8 @@ int carrington_time(ephemeris::source &table, double rotation, const sundisk_opt
     // Earth differs from that by a few per cent over the year.
     const double dt = (rotation - earth.carrington) / carrington_per_s;
     guess += dt;
-    if (std::fabs(dt) < tolerance_s) return first_reaching(table, rotation, options, guess, t,
-                                                           message);
+    if (std::fabs(dt) < tolerance_s)
+      return first_reaching(table, rotation, options, guess, t, message);
   }
   message = "no instant found for Carrington rotation " + std::to_string(rotation);
   return SUNDISK_INTERNAL;

@@ -2,7 +2,6 @@
 
 #include <erfa.h>
 #include <erfam.h>
-
 #include <sundisk/time.h>
 
 #include <cmath>
