@@ -63,12 +63,6 @@ sundisk_time_status status_of(const reading &r) noexcept {
   return r.zone_known ? SUNDISK_TIME_OK : SUNDISK_TIME_UNKNOWN_ZONE;
 }
 
-const std::array<int, 13> &molen() { return common_month_lengths; }
-
-void date_from_epoch_time(double clock_s) {
-  set_fields(state().dattim, fields_from_clock(clock_s));
-}
-
 }  // namespace sundisk::time_detail
 
 using namespace sundisk::time_detail;
