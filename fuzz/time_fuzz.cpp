@@ -74,8 +74,10 @@ void check_format(double t, const char *name, int precision) {
   char again[128];
   const int status = sundisk_format_time(again, length + 1, name, precision, t);
   check(std::strcmp(printed, again) == 0);
-  check(status == 0 || (status == 1 && std::strncmp(printed, "-4712.01.01_12:00", 17) == 0));
-  check(sundisk_format_time(again, length, name, precision, t) == 2 && again[0] == '\0');
+  check(status == SUNDISK_OK ||
+        (status == SUNDISK_BAD_TIME && std::strncmp(printed, "-4712.01.01_12:00", 17) == 0));
+  check(sundisk_format_time(again, length, name, precision, t) == SUNDISK_BUFFER_TOO_SMALL &&
+        again[0] == '\0');
   check(record_is(before));
 
   const int seconds = printed_seconds(printed);
@@ -95,7 +97,7 @@ void check_format(double t, const char *name, int precision) {
   if (clock < sundisk::time_detail::earliest_clock_s + margin ||
       clock >= sundisk::time_detail::end_clock_s - margin)
     return;
-  check(status == 0);
+  check(status == SUNDISK_OK);
   const double back = sscan_time(printed);
   double back_again = 0;
   const int read = sundisk_parse_time(printed, &back_again);
@@ -108,7 +110,7 @@ void check_format(double t, const char *name, int precision) {
     // A region's local time that occurs twice reads as the first.
     check(rule.region != nullptr);
     char reprinted[128];
-    check(sundisk_format_time(reprinted, sizeof reprinted, name, precision, back) == 0);
+    check(sundisk_format_time(reprinted, sizeof reprinted, name, precision, back) == SUNDISK_OK);
     check(std::strcmp(printed, reprinted) == 0);
   }
   // 60 seconds are shown only for an instant inside an inserted second.

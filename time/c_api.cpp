@@ -19,6 +19,12 @@
 #include "time/text.h"
 #include "time/util_internal.h"
 
+// The readers' own statuses are the first values of the library's.
+static_assert(SUNDISK_TIME_OK == static_cast<int>(SUNDISK_OK));
+static_assert(SUNDISK_TIME_NOT_A_DATE == static_cast<int>(SUNDISK_NOT_A_DATE));
+static_assert(SUNDISK_TIME_NULL == static_cast<int>(SUNDISK_NULL_ARGUMENT));
+static_assert(SUNDISK_TIME_UNKNOWN_ZONE == static_cast<int>(SUNDISK_UNKNOWN_ZONE));
+
 namespace sundisk::time_detail {
 
 namespace {
@@ -123,18 +129,18 @@ extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) n
 
 extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
                                    double t) noexcept {
-  if (!out) return 2;
+  if (!out) return SUNDISK_NULL_ARGUMENT;
   if (size > 0) out[0] = '\0';
-  if (!zone) return 2;
+  if (!zone) return SUNDISK_NULL_ARGUMENT;
   switch (format_time(out, size, zone, precision, t).status) {
     case format_status::ok:
-      return 0;
+      return SUNDISK_OK;
     case format_status::unusable_time:
-      return 1;
+      return SUNDISK_BAD_TIME;
     case format_status::too_small:
       break;
   }
-  return 2;
+  return SUNDISK_BUFFER_TOO_SMALL;
 }
 
 extern "C" int sundisk_tai_minus_utc(double t, double *seconds) noexcept {

@@ -235,7 +235,12 @@ double tai_adjustment(char *zone, double clock_seconds) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant functions ---------------------------------------------- */
 
-/* What sundisk_parse_time and sundisk_parse_time_reason return. */
+/* What sundisk_parse_time and sundisk_parse_time_reason return: the first
+ * four values of enum sundisk_status under the names these functions have
+ * always had (SUNDISK_TIME_OK is SUNDISK_OK, SUNDISK_TIME_NOT_A_DATE
+ * SUNDISK_NOT_A_DATE, SUNDISK_TIME_NULL SUNDISK_NULL_ARGUMENT,
+ * SUNDISK_TIME_UNKNOWN_ZONE SUNDISK_UNKNOWN_ZONE); either set of names may
+ * be compared with their values. */
 enum sundisk_time_status {
   SUNDISK_TIME_OK = 0,           /* a date, its zone known */
   SUNDISK_TIME_NOT_A_DATE = 1,   /* no notation reads the text, or a field is out of range */
@@ -323,11 +328,15 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  * Returned:
  *   out        the text sprint_time writes; "" when it does not fit.
  *
- * Returned (function value):
- *          0: written; 1: t is not finite or its date lies outside the
- *          years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
- *          sprint_time writes it); 2: size is too small for the text, or
- *          out or zone is null (out, if any room, holds "").
+ * Returned (function value, enum sundisk_status):
+ *          SUNDISK_OK: written;
+ *          SUNDISK_BAD_TIME: t is not finite or its date lies outside the
+ *            years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
+ *            sprint_time writes it);
+ *          SUNDISK_BUFFER_TOO_SMALL: size is too small for the text (out,
+ *            if any room, holds "");
+ *          SUNDISK_NULL_ARGUMENT: out or zone is null (out, if any room,
+ *            holds "").
  *
  * Notes:
  *   1) Writes exactly what sprint_time writes for the zone, but writes no
