@@ -1,7 +1,7 @@
 // The C faces of the time library.  The historical functions keep one
 // shared record, written here only, from the core's results; the sundisk_*
 // functions share nothing.  Neither computes: the core (calendar, scales,
-// parse, format) does.  No exception can cross them: the core's functions
+// parse, format, numeric) does.  No exception can cross them: the core's functions
 // are noexcept and allocate nothing.
 #include <sundisk/time.h>
 
@@ -14,6 +14,7 @@
 #include "time/calendar.h"
 #include "time/face.h"
 #include "time/format.h"
+#include "time/numeric.h"
 #include "time/parse.h"
 #include "time/scales.h"
 #include "time/text.h"
@@ -143,12 +144,85 @@ extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone
   return SUNDISK_BUFFER_TOO_SMALL;
 }
 
+// ---- Numbers ---------------------------------------------------------------
+
+extern "C" int sundisk_time_from_unix(double unix_s, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_unix(unix_s);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_to_unix(double t, double *unix_s) noexcept {
+  if (unix_s) *unix_s = 0.0;
+  if (!unix_s) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_to_unix(t);
+  *unix_s = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_utc_day(long long unix_day, double second, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_utc_day(unix_day, second);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_jd(double jd1, double jd2, int scale, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_jd(jd1, jd2, scale);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_to_jd(double t, int scale, double *jd1, double *jd2) noexcept {
+  if (jd1) *jd1 = 0.0;
+  if (jd2) *jd2 = 0.0;
+  if (!jd1 || !jd2) return SUNDISK_NULL_ARGUMENT;
+  const outcome<julian_date> r = time_to_jd(t, scale);
+  *jd1 = r.value.jd1;
+  *jd2 = r.value.jd2;
+  return r.status;
+}
+
+extern "C" int sundisk_time_civil(double t, const char *zone, sundisk_civil *out) noexcept {
+  if (out) *out = {};
+  if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  const outcome<sundisk_civil> r = civil_of(t, rule);
+  *out = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_civil(const sundisk_civil *fields, const char *zone,
+                                       double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!fields || !zone || !t) return SUNDISK_NULL_ARGUMENT;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  const outcome<double> r = time_from_civil(*fields, rule);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_format_iso(double t, const char *zone, int digits, char *out,
+                                  std::size_t size) noexcept {
+  if (out && size > 0) out[0] = '\0';
+  if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
+  if (digits < 0 || digits > 9) return SUNDISK_BAD_OPTION;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  return format_iso(out, size, t, zone, rule, digits).status;
+}
+
 extern "C" int sundisk_tai_minus_utc(double t, double *seconds) noexcept {
   if (seconds) *seconds = 0;
   if (!seconds) return SUNDISK_NULL_ARGUMENT;
-  if (!std::isfinite(t)) return SUNDISK_BAD_TIME;
-  // Steps reached; inside an inserted second, the count before it.
-  *seconds = static_cast<double>(
-      std::upper_bound(ut_leap_time.begin(), ut_leap_time.end(), t) - ut_leap_time.begin());
-  return SUNDISK_OK;
+  const outcome<double> r = tai_minus_utc(t);
+  *seconds = r.value;
+  return r.status;
 }
