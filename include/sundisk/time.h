@@ -239,8 +239,8 @@ double tai_adjustment(char *zone, double clock_seconds) SUNDISK_NOEXCEPT;
  * four values of enum sundisk_status under the names these functions have
  * always had (SUNDISK_TIME_OK is SUNDISK_OK, SUNDISK_TIME_NOT_A_DATE
  * SUNDISK_NOT_A_DATE, SUNDISK_TIME_NULL SUNDISK_NULL_ARGUMENT,
- * SUNDISK_TIME_UNKNOWN_ZONE SUNDISK_UNKNOWN_ZONE); either set of names may
- * be compared with their values. */
+ * SUNDISK_TIME_UNKNOWN_ZONE SUNDISK_UNKNOWN_ZONE, of equal values), so a
+ * caller may keep one int status for every function. */
 enum sundisk_time_status {
   SUNDISK_TIME_OK = 0,           /* a date, its zone known */
   SUNDISK_TIME_NOT_A_DATE = 1,   /* no notation reads the text, or a field is out of range */
