@@ -8,8 +8,9 @@
  * functions share nothing and may be called from any thread.
  *
  * Calendar: Julian before 1582.10.15, Gregorian from then on (ISO 8601
- * texts excepted: their dates are proleptic Gregorian); years are numbered
- * astronomically (year 0 precedes year 1) and run from -999999 to 999999.
+ * texts excepted, read or written by sundisk_format_iso: their dates are
+ * proleptic Gregorian); years are numbered astronomically (year 0 precedes
+ * year 1) and run from -999999 to 999999.
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
