@@ -119,7 +119,7 @@ extern "C" double tai_adjustment(char *zone, double clock_seconds) noexcept {
   return tai_adjustment_for(rule, clock_seconds, d.in_leap_second != 0);
 }
 
-extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) noexcept {
+extern "C" int sundisk_parse_time(const char *text, double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!text || !t) return SUNDISK_TIME_NULL;
   const reading r = parse_time(text, system_utc_clock_s);

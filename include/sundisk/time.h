@@ -276,7 +276,7 @@ enum sundisk_time_status {
  *      is thread-safe (region names included).  A good reading of a date
  *      in year -4712 (such as 'JD_0_TAI') is a date.
  */
-enum sundisk_time_status sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
+int sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_parse_time_reason: sundisk_parse_time that says why a text is
  * not a date.
@@ -313,8 +313,8 @@ enum sundisk_time_status sundisk_parse_time(const char *text, double *t) SUNDISK
  * Returned (function value):
  *            as for sundisk_parse_time.
  */
-enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, char *message,
-                                                   size_t size) SUNDISK_NOEXCEPT;
+int sundisk_parse_time_reason(const char *text, double *t, char *message,
+                               size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
