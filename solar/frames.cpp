@@ -26,11 +26,13 @@ constexpr double iau_prime_meridian_deg = 84.176;
 constexpr double meridian_rad_per_s = prime_meridian_deg_per_day * rad_per_deg / seconds_per_day;
 // The Earth rotation angle per second of UT1 (IERS Conventions 2010, 5.15).
 constexpr double era_rad_per_s = two_pi * 1.00273781191135448 / seconds_per_day;
-// Half the step of the central difference that gives the rates of the
-// precession(-nutation) matrices: their fastest term (the 5.6-day
-// nutation) moves by 1e-2 of its phase, so the rate is good to 1e-5 of a
-// rate that is itself below 1e-10 rad/s.
-constexpr double rate_step_days = 0.01;
+// Half the steps of the central differences that give the rates of the
+// precession and precession-nutation matrices.  Precession is smooth over
+// a day; the fastest nutation term (5.6 days) moves by 1e-2 of its phase
+// in 0.01 day, so its rate is good to 1e-5 of a rate below 1e-10 rad/s.
+// Longer steps round less.
+constexpr double precession_step_days = 1.0;
+constexpr double nutation_step_days = 0.01;
 
 constexpr std::pair<const char *, int> names[] = {
     {"icrf", SUNDISK_FRAME_ICRF}, {"hgs", SUNDISK_FRAME_HGS}, {"hgc", SUNDISK_FRAME_HGC},
@@ -80,16 +82,16 @@ turning about_y(double angle, double rate) {
 // A matrix of ERFA's that moves slowly with the TT date (two-part Julian
 // date), with its rate from a central difference when wanted.
 template <class Matrix>
-turning slow(Matrix matrix, double tt_days, bool rates) {
+turning slow(Matrix matrix, double tt_days, double step_days, bool rates) {
   turning t{};
   matrix(epoch_jd, tt_days, t.r);
   if (rates) {
     double ahead[3][3], behind[3][3];
-    matrix(epoch_jd, tt_days + rate_step_days, ahead);
-    matrix(epoch_jd, tt_days - rate_step_days, behind);
+    matrix(epoch_jd, tt_days + step_days, ahead);
+    matrix(epoch_jd, tt_days - step_days, behind);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        t.dr[i][j] = (ahead[i][j] - behind[i][j]) / (2 * rate_step_days * seconds_per_day);
+        t.dr[i][j] = (ahead[i][j] - behind[i][j]) / (2 * step_days * seconds_per_day);
   }
   return t;
 }
@@ -188,7 +190,7 @@ turning inertial() {
 // The mean ecliptic of date, turned about its pole to the Earth and then
 // tilted so that x is the Earth's direction itself.
 turning earth_ecliptic(const instant &q, bool rates) {
-  const turning date = slow(eraEcm06, q.tt_days, rates);
+  const turning date = slow(eraEcm06, q.tt_days, precession_step_days, rates);
   double u[3], du[3];
   seen(date, q.earth_km, q.earth_km_s, u, du);
   const auto [lon, lon_rate] = angle_and_rate(u[0], u[1], du[0], du[1]);
@@ -214,7 +216,7 @@ int earth_fixed(const instant &q, double t, bool rates, turning &axes, std::stri
     message = "no count of leap seconds for the instant";
     return SUNDISK_BAD_TIME;
   }
-  const turning c2i = slow(eraC2i06a, q.tt_days, rates);
+  const turning c2i = slow(eraC2i06a, q.tt_days, nutation_step_days, rates);
   const double era = eraEra00(epoch_jd, (t - tai_minus_utc_s) / seconds_per_day);
   double pom[3][3];
   eraPom00(0, 0, eraSp00(epoch_jd, q.tt_days), pom);

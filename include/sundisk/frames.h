@@ -134,8 +134,8 @@ int sundisk_frame_convert(sundisk_table *table, double t, int from_frame, const 
  * Given:
  *   earth    the Earth's centre relative to the Sun's centre in the ICRF
  *            at t: position (m) then velocity (m/s), as hc_earth_ephem
- *            gives it; a velocity of zeros where none is known turns the
- *            axes of hgs, heeq and hee too slowly
+ *            gives it; the velocity sets how fast hgs, heeq and hee turn
+ *            to follow the Earth, so zeros there leave that turning out
  *   t, from_frame, in, has_velocity, to_frame, options, size
  *            as for sundisk_frame_convert
  *
