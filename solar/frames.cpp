@@ -4,8 +4,8 @@
 #include <sundisk/time.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -129,9 +129,9 @@ turning ecliptic_j2000() {
 
 // What the frames of one instant share.
 struct instant {
-  double tt_days;        // TT days since the epoch's Julian date
+  double tt_days;           // TT days since the epoch's Julian date
   double days_since_j2000;  // TT days since JD 2451545 TT
-  double earth_km[3];    // the Earth relative to the Sun, ICRF
+  double earth_km[3];       // the Earth relative to the Sun, ICRF
   double earth_km_s[3];
   int model;
   double rsun_km;
@@ -224,8 +224,8 @@ int earth_fixed(const instant &q, double t, bool rates, turning &axes, std::stri
   return SUNDISK_OK;
 }
 
-int place(int frame, const instant &q, double t, double distance_km, double radial_km_s,
-          bool rates, placement &p, std::string &message) {
+int place(int frame, const instant &q, double t, double distance_km, double radial_km_s, bool rates,
+          placement &p, std::string &message) {
   p = placement{};
   bool geocentric = false;
   switch (frame) {
@@ -368,16 +368,19 @@ bool frame_is_spherical(int frame) {
   return frame == SUNDISK_FRAME_HGS || frame == SUNDISK_FRAME_HGC;
 }
 
-int check_state(int from, int to, const frame_state &in, bool has_velocity,
-                std::string &message) {
+int check_state(int from, int to, const frame_state &in, bool has_velocity, std::string &message) {
   for (const int f : {from, to})
     if (!frame_name(f)) {
       message = text("unknown frame %d", f);
       return SUNDISK_BAD_OPTION;
     }
   const bool spherical = frame_is_spherical(from);
-  const char *const parts[] = {spherical ? "longitude" : "x", spherical ? "latitude" : "y",
-                               spherical ? "distance" : "z", "vx", "vy", "vz"};
+  const char *const parts[] = {spherical ? "longitude" : "x",
+                               spherical ? "latitude" : "y",
+                               spherical ? "distance" : "z",
+                               "vx",
+                               "vy",
+                               "vz"};
   for (int k = 0; k < (has_velocity ? 6 : 3); ++k) {
     const double x = k < 3 ? in.pos[k] : in.vel[k - 3];
     if (!std::isfinite(x)) {
@@ -488,7 +491,8 @@ int convert_with(double t, const double earth[6], int from_frame, const double i
   sundisk::frame_state s{}, r{};
   std::memcpy(s.pos, in, sizeof s.pos);
   if (has_velocity) std::memcpy(s.vel, in + 3, sizeof s.vel);
-  const int status = sundisk::convert_state(from_frame, to_frame, s, has_velocity != 0, e, r, message);
+  const int status =
+      sundisk::convert_state(from_frame, to_frame, s, has_velocity != 0, e, r, message);
   std::memcpy(out, r.pos, sizeof r.pos);
   std::memcpy(out + 3, r.vel, sizeof r.vel);
   return status;
@@ -542,7 +546,9 @@ extern "C" int sundisk_frame_convert_earth(double t, const double earth[6], int 
   try {
     std::string why;
     if (earth == nullptr || in == nullptr || out == nullptr) {
-      why = earth == nullptr ? "no Earth state" : in == nullptr ? "no input state" : "no output state";
+      why = earth == nullptr ? "no Earth state"
+            : in == nullptr  ? "no input state"
+                             : "no output state";
       status = SUNDISK_NULL_ARGUMENT;
     } else {
       status = convert_with(t, earth, from_frame, in, has_velocity, to_frame, options, result, why);

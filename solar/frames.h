@@ -21,11 +21,11 @@ bool frame_is_spherical(int frame);
 
 // Everything a conversion at one instant depends on.
 struct frame_epoch {
-  double t;              // epoch time, TAI seconds since 1977.01.01_00:00:00 TAI
-  double earth_m[3];     // the Earth's centre relative to the Sun's, ICRF, m
-  double earth_m_s[3];   // its velocity, m/s
-  int model;             // enum sundisk_model: the Carrington meridian of hgc
-  double rsun_km;        // where the hgc light time starts (iau, almanac)
+  double t;             // epoch time, TAI seconds since 1977.01.01_00:00:00 TAI
+  double earth_m[3];    // the Earth's centre relative to the Sun's, ICRF, m
+  double earth_m_s[3];  // its velocity, m/s
+  int model;            // enum sundisk_model: the Carrington meridian of hgc
+  double rsun_km;       // where the hgc light time starts (iau, almanac)
   // The distance from the Sun of the observer whose Carrington frame hgc
   // is (sunpy's HeliographicCarrington(observer=...)), km; 0: each point's
   // own distance (observer="self"), the reading of a header's CRLN_OBS.
@@ -40,8 +40,7 @@ struct frame_state {
 
 // Whether both frames exist and `in` is a state of `from`: finite, and for
 // hgs and hgc a latitude within +-90 deg and a distance not negative.
-int check_state(int from, int to, const frame_state &in, bool has_velocity,
-                std::string &message);
+int check_state(int from, int to, const frame_state &in, bool has_velocity, std::string &message);
 
 // The state `in` of frame `from` in frame `to`: a sundisk_status, with the
 // reason in message.  Without a velocity (has_velocity false) the output

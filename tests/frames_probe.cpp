@@ -21,7 +21,8 @@ int main() {
     char model[32], from[32], to[32];
     int has_velocity, status;
     if (std::sscanf(line, "earth %lf", &t) == 1) {
-      const double jd = sundisk::epoch_jd + (t + sundisk::tt_minus_tai_s) / sundisk::seconds_per_day;
+      const double jd =
+          sundisk::epoch_jd + (t + sundisk::tt_minus_tai_s) / sundisk::seconds_per_day;
       status = sundisk_table_state(table, SUNDISK_EARTH, SUNDISK_SUN, 1, jd, out, message,
                                    sizeof message);
       for (double &x : out) x *= 1000;

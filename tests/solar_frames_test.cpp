@@ -89,13 +89,20 @@ TEST(frames_test, names_in_any_case_and_back) {
     const char *name;
     int status, frame;
   } cases[] = {
-      {"icrf", SUNDISK_OK, SUNDISK_FRAME_ICRF}, {"HGS", SUNDISK_OK, SUNDISK_FRAME_HGS},
-      {"Hgc", SUNDISK_OK, SUNDISK_FRAME_HGC},   {"heeq", SUNDISK_OK, SUNDISK_FRAME_HEEQ},
-      {"hci", SUNDISK_OK, SUNDISK_FRAME_HCI},   {"HAE", SUNDISK_OK, SUNDISK_FRAME_HAE},
-      {"hee", SUNDISK_OK, SUNDISK_FRAME_HEE},   {"gei", SUNDISK_OK, SUNDISK_FRAME_GEI},
-      {"gcrs", SUNDISK_OK, SUNDISK_FRAME_GCRS}, {"ITRS", SUNDISK_OK, SUNDISK_FRAME_ITRS},
-      {"", SUNDISK_BAD_OPTION, -7},             {"hg", SUNDISK_BAD_OPTION, -7},
-      {"hgs ", SUNDISK_BAD_OPTION, -7},         {"hcrs", SUNDISK_BAD_OPTION, -7},
+      {"icrf", SUNDISK_OK, SUNDISK_FRAME_ICRF},
+      {"HGS", SUNDISK_OK, SUNDISK_FRAME_HGS},
+      {"Hgc", SUNDISK_OK, SUNDISK_FRAME_HGC},
+      {"heeq", SUNDISK_OK, SUNDISK_FRAME_HEEQ},
+      {"hci", SUNDISK_OK, SUNDISK_FRAME_HCI},
+      {"HAE", SUNDISK_OK, SUNDISK_FRAME_HAE},
+      {"hee", SUNDISK_OK, SUNDISK_FRAME_HEE},
+      {"gei", SUNDISK_OK, SUNDISK_FRAME_GEI},
+      {"gcrs", SUNDISK_OK, SUNDISK_FRAME_GCRS},
+      {"ITRS", SUNDISK_OK, SUNDISK_FRAME_ITRS},
+      {"", SUNDISK_BAD_OPTION, -7},
+      {"hg", SUNDISK_BAD_OPTION, -7},
+      {"hgs ", SUNDISK_BAD_OPTION, -7},
+      {"hcrs", SUNDISK_BAD_OPTION, -7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,8 +187,9 @@ TEST(frames_test, the_earth_where_each_frame_puts_it) {
       earth.vel[k] = epoch.earth_m_s[k] / 1000;
     }
     const double d = size_of(earth.pos);
-    const double radial = (earth.pos[0] * earth.vel[0] + earth.pos[1] * earth.vel[1] +
-                           earth.pos[2] * earth.vel[2]) / d;
+    const double radial =
+        (earth.pos[0] * earth.vel[0] + earth.pos[1] * earth.vel[1] + earth.pos[2] * earth.vel[2]) /
+        d;
     sundisk_view view{};
     char message[256];
     const sundisk_options classic{SUNDISK_MODEL_CLASSIC, 0};
@@ -243,9 +251,9 @@ TEST(frames_test, the_iau_carrington_longitude_of_the_earth_is_l0) {
       sundisk_view view{};
       char message[256];
       const sundisk_options iau{SUNDISK_MODEL_IAU, 0};
-      ASSERT_EQ(sundisk_observe_with(table.t, t, nullptr, &iau, &view, nullptr, message,
-                                     sizeof message),
-                0)
+      ASSERT_EQ(
+          sundisk_observe_with(table.t, t, nullptr, &iau, &view, nullptr, message, sizeof message),
+          0)
           << message;
       frame_state earth{}, retarded{};
       for (int k = 0; k < 3; ++k) earth.pos[k] = epoch.earth_m[k] / 1000;
@@ -259,7 +267,7 @@ TEST(frames_test, the_iau_carrington_longitude_of_the_earth_is_l0) {
       const double bound_deg = size_of(sun + 3) * light_s / d * deg_per_rad;
       EXPECT_LT(angle_diff_deg(own.pos[0], view.l0_deg), bound_deg + 1e-8);
       EXPECT_GT(bound_deg, 1e-6);  // why the displaced point is the one that matches
-      epoch.hgc_observer_km = d;  // the Earth's light time for the displaced point
+      epoch.hgc_observer_km = d;   // the Earth's light time for the displaced point
       const frame_state seen =
           convert_ok(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGC, retarded, epoch, false);
       EXPECT_LT(angle_diff_deg(seen.pos[0], view.l0_deg), 1e-8);
@@ -273,8 +281,8 @@ TEST(frames_test, the_iau_carrington_longitude_of_the_earth_is_l0) {
 TEST(frames_test, a_site_stands_still_in_itrs) {
   if (!have_default_table()) GTEST_SKIP() << "default table not built";
   table_handle table;
-  const sundisk_site sites[] = {{-118.0577, 34.2241, 1742}, {104.1, -25.5, 0}, {0, 89.9, 5000},
-                                {-75.0, 0.0, 35786e3}};
+  const sundisk_site sites[] = {
+      {-118.0577, 34.2241, 1742}, {104.1, -25.5, 0}, {0, 89.9, 5000}, {-75.0, 0.0, 35786e3}};
   for (const double t : instants)
     for (const auto &site : sites) {
       SCOPED_TRACE(site.lat_deg);
@@ -321,9 +329,8 @@ TEST(frames_test, the_poles_where_the_definitions_put_them) {
     EXPECT_NEAR(p.pos[1], 0, 1e-7);
   }
   // gei differs from the ICRS axes (gcrs) by the frame bias, 23 mas.
-  const frame_state x{{epoch.earth_m[0] / 1000 + 1e5, epoch.earth_m[1] / 1000,
-                       epoch.earth_m[2] / 1000},
-                      {0, 0, 0}};
+  const frame_state x{
+      {epoch.earth_m[0] / 1000 + 1e5, epoch.earth_m[1] / 1000, epoch.earth_m[2] / 1000}, {0, 0, 0}};
   const frame_state gei = convert_ok(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_GEI, x, epoch);
   const double bias_mas = std::hypot(gei.pos[1], gei.pos[2]) / 1e5 * deg_per_rad * 3.6e6;
   EXPECT_NEAR(bias_mas, 22.1, 0.1);  // hypot(d alpha0, xi0)
@@ -337,8 +344,8 @@ TEST(frames_test, without_a_velocity_the_velocity_is_nan) {
   const double in_with_velocity[6] = {10, 20, 1.5e8, 1, 2, 3};
   char message[64];
   const sundisk_options iau{SUNDISK_MODEL_IAU, 0};
-  ASSERT_EQ(sundisk_frame_convert(table.t, instants[0], SUNDISK_FRAME_HGC, in, 0,
-                                  SUNDISK_FRAME_HEE, &iau, out, message, sizeof message),
+  ASSERT_EQ(sundisk_frame_convert(table.t, instants[0], SUNDISK_FRAME_HGC, in, 0, SUNDISK_FRAME_HEE,
+                                  &iau, out, message, sizeof message),
             SUNDISK_OK);
   ASSERT_EQ(sundisk_frame_convert(table.t, instants[0], SUNDISK_FRAME_HGC, in_with_velocity, 1,
                                   SUNDISK_FRAME_HEE, &iau, with, message, sizeof message),
@@ -401,8 +408,8 @@ TEST(frames_test, failures_give_the_message_and_zeros) {
        "unknown frame -1"},
       {"unknown to", true, instants[0], 0, ok, 1, SUNDISK_FRAME_COUNT, nullptr, true,
        SUNDISK_BAD_OPTION, "unknown frame 10"},
-      {"unknown frame at any instant", true, far_t, 0, ok, 1, 42, nullptr, true,
-       SUNDISK_BAD_OPTION, "unknown frame 42"},
+      {"unknown frame at any instant", true, far_t, 0, ok, 1, 42, nullptr, true, SUNDISK_BAD_OPTION,
+       "unknown frame 42"},
       {"unknown model", true, instants[0], 0, ok, 1, 1, &bad_model, true, SUNDISK_BAD_OPTION,
        "unknown model 7"},
       {"position not finite", true, instants[0], SUNDISK_FRAME_HAE, nan_x, 1, 1, nullptr, true,
@@ -417,18 +424,17 @@ TEST(frames_test, failures_give_the_message_and_zeros) {
        SUNDISK_BAD_SITE, "the hgc state's distance -1 km is negative"},
       {"instant not finite", true, NAN, 0, ok, 1, 1, nullptr, true, SUNDISK_BAD_TIME,
        "the instant is not finite"},
-      {"outside the table", true, far_t, 0, ok, 1, 1, nullptr, true, SUNDISK_OUTSIDE_TABLE,
-       reader},
+      {"outside the table", true, far_t, 0, ok, 1, 1, nullptr, true, SUNDISK_OUTSIDE_TABLE, reader},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
     double out[6] = {9, 9, 9, 9, 9, 9};
     char message[128];
     std::memset(message, 'x', sizeof message);
-    EXPECT_EQ(sundisk_frame_convert(c.table ? table.t : nullptr, c.t, c.from, c.in,
-                                    c.has_velocity, c.to, c.options, c.out ? out : nullptr,
-                                    message, sizeof message),
-              c.status);
+    EXPECT_EQ(
+        sundisk_frame_convert(c.table ? table.t : nullptr, c.t, c.from, c.in, c.has_velocity, c.to,
+                              c.options, c.out ? out : nullptr, message, sizeof message),
+        c.status);
     EXPECT_EQ(message, c.message.substr(0, sizeof message - 1));
     if (c.status != SUNDISK_OK) {
       for (const double x : out) EXPECT_EQ(x, c.out ? 0 : 9);
@@ -437,9 +443,9 @@ TEST(frames_test, failures_give_the_message_and_zeros) {
   // A short buffer holds the start of the message.
   double out[6];
   char small[8];
-  EXPECT_EQ(sundisk_frame_convert(table.t, instants[0], 42, ok, 1, 0, nullptr, out, small,
-                                  sizeof small),
-            SUNDISK_BAD_OPTION);
+  EXPECT_EQ(
+      sundisk_frame_convert(table.t, instants[0], 42, ok, 1, 0, nullptr, out, small, sizeof small),
+      SUNDISK_BAD_OPTION);
   EXPECT_STREQ(small, "unknown");
   // With the Earth given.
   const double at_sun[6] = {0, 0, 0, 0, 0, 0};

@@ -145,10 +145,10 @@ int sundisk_frame_convert(sundisk_table *table, double t, int from_frame, const 
  *   as for sundisk_frame_convert, with SUNDISK_NULL_ARGUMENT for a NULL
  *   earth and SUNDISK_BAD_OPTION for an Earth not finite or at the Sun's
  *   centre, and without the table's statuses. */
-int sundisk_frame_convert_earth(double t, const double earth[6], int from_frame,
-                                const double in[6], int has_velocity, int to_frame,
-                                const struct sundisk_options *options, double out[6],
-                                char *message, size_t size) SUNDISK_NOEXCEPT;
+int sundisk_frame_convert_earth(double t, const double earth[6], int from_frame, const double in[6],
+                                int has_velocity, int to_frame,
+                                const struct sundisk_options *options, double out[6], char *message,
+                                size_t size) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */
