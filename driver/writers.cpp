@@ -378,33 +378,22 @@ std::string version_report(const std::string &path, const table_span *span) {
 }
 
 std::string table_date(double jd_tt) {
-  char text[64];
-  sundisk_format_time(text, sizeof text, "TT", -1,
-                      (jd_tt - epoch_jd) * seconds_per_day - tt_minus_tai_s);
-  const std::string s = text;
-  return s.substr(0, s.find('_'));
+  double t = 0;
+  sundisk_civil c{};
+  // The date of the nearest minute: an end a hair before midnight names
+  // the midnight, as the tables' own headers do.
+  if (sundisk_time_from_jd(jd_tt, 0, SUNDISK_TT, &t) != SUNDISK_OK ||
+      sundisk_time_civil(t + 30, "TT", &c) != SUNDISK_OK)
+    return "?";
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d.%02d.%02d", c.year, c.month, c.day);
+  return text;
 }
 
 std::string iso_utc(double t) {
-  char text[64];
-  sundisk_format_time(text, sizeof text, "UTC", 3, t);
-  // 2024.04.08_18:17:00.000_UTC -> 2024-04-08T18:17:00.000Z; a year outside
-  // 0000..9999 in ISO 8601's expanded form, with its sign and four digits.
-  const std::string s = text;
-  const auto date_end = s.find('_');
-  const auto zone = s.rfind('_');
-  if (date_end == std::string::npos || zone == date_end) return s;
-  const auto year_end = s.find('.', 1);
-  std::string year = s.substr(0, year_end);
-  const bool negative = year[0] == '-';
-  if (negative) year.erase(0, 1);
-  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
-  std::string iso = negative ? "-" + year : year.size() > 4 ? "+" + year : year;
-  for (std::size_t i = year_end; i < date_end; ++i) iso += s[i] == '.' ? '-' : s[i];
-  iso += 'T';
-  iso.append(s, date_end + 1, zone - date_end - 1);
-  iso += 'Z';
-  return iso;
+  char text[48];
+  if (sundisk_format_iso(t, "UTC", 3, text, sizeof text) != SUNDISK_OK) return {};
+  return text;
 }
 
 void append_number(std::string &out, double x) {

@@ -68,13 +68,16 @@ struct table_span {
 // path and series and span; span null: the table cannot be opened.
 std::string version_report(const std::string &path, const table_span *span);
 
-// The calendar date (YYYY.MM.DD, on the TT clock) of a table's Julian
-// date.
+// The calendar date (YYYY.MM.DD on the TT clock, the Julian calendar
+// before 1582.10.15, as sprint_time writes it) of a table's Julian date;
+// "?" for a date beyond the years -999999..999999.
 std::string table_date(double jd_tt);
 
 // ---- Helpers the writers share, exposed for their tests -------------------
 
-// The instant as ISO 8601 UTC with milliseconds: 2024-04-08T18:17:00.000Z.
+// The instant as ISO 8601 UTC with milliseconds: 2024-04-08T18:17:00.000Z,
+// the proleptic Gregorian calendar at every date; "" beyond the years
+// -999999..999999.
 std::string iso_utc(double t);
 // The shortest text that reads back as the same double.
 void append_number(std::string &out, double x);

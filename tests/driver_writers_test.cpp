@@ -25,17 +25,28 @@ double read(const char *text) {
 }
 
 TEST(writers_test, instants_in_iso_8601_utc) {
+  // The field notation reads the Julian calendar before 1582.10.15, ISO
+  // 8601 the proleptic Gregorian one (the dates before the reform from
+  // ERFA's eraJd2cal): each text reads back as its instant.
   const struct {
     const char *when, *iso;
   } cases[] = {
       {"2024.04.08_18:17:05.25", "2024-04-08T18:17:05.250Z"},
       {"2016.12.31_23:59:60.5_UTC", "2016-12-31T23:59:60.500Z"},
       {"2017.01.01_00:00_UTC", "2017-01-01T00:00:00.000Z"},
-      {"0001.06.01_00:00_TAI", "0001-06-01T00:00:00.000Z"},
-      {"-0100.03.01_12:00_UTC", "-0100-03-01T12:00:00.000Z"},
+      {"1582.10.15_00:00_UTC", "1582-10-15T00:00:00.000Z"},
+      {"1582.10.04_12:00_UTC", "1582-10-14T12:00:00.000Z"},
+      {"1500.03.01_00:00_UTC", "1500-03-11T00:00:00.000Z"},
+      {"0001.06.01_00:00_TAI", "0001-05-30T00:00:00.000Z"},
+      {"-0100.03.01_12:00_UTC", "-0100-02-27T12:00:00.000Z"},
       {"12345.03.01_12:00_UTC", "+12345-03-01T12:00:00.000Z"},
   };
-  for (const auto &c : cases) EXPECT_EQ(iso_utc(read(c.when)), c.iso) << c.when;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.when);
+    EXPECT_EQ(iso_utc(read(c.when)), c.iso);
+    EXPECT_EQ(read(c.iso), read(c.when));
+  }
+  EXPECT_EQ(iso_utc(1e300), "") << "no year of the calendar";
 }
 
 TEST(writers_test, table_dates_as_the_tables_name_them) {
