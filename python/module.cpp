@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,31 @@ struct ephemeris_error : std::runtime_error {
 };
 struct table_error : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A library call's failure, kept while the GIL is released and raised as
+// the exception its status calls for once it is held again.
+struct failure {
+  int status = SUNDISK_OK;
+  std::string message;
+
+  void raise() const {
+    switch (status) {
+      case SUNDISK_OK:
+        return;
+      case SUNDISK_TABLE_UNREADABLE:
+        throw table_error(message);
+      case SUNDISK_OUTSIDE_TABLE:
+      case SUNDISK_TABLE_DAMAGED:
+      case SUNDISK_NOT_IN_TABLE:
+      case SUNDISK_INTERNAL:
+      case SUNDISK_NO_MEMORY:
+        throw ephemeris_error(message);
+      default:
+        // What the caller gave: a site, an option, a body, an instant.
+        throw py::value_error(message);
+    }
+  }
 };
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -106,29 +132,52 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
   const py::ssize_t n = in.shape(0);
   py::array_t<double> out({n, py::ssize_t{6}});
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     char message[message_bytes];
-    for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
-                              sizeof message) != 0) {
-        failure = message;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status =
+          sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
+                              sizeof message);
+      // Bodies are checked before: what fails here is the table's.
+      if (status != SUNDISK_OK) {
+        failed = {SUNDISK_OUTSIDE_TABLE, message};
         return;
       }
+    }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
 }
 
 // ---- Observations -------------------------------------------------------------
 
-// The members of a view in the order of the program's CSV columns.
-constexpr double sundisk_view::*view_fields[] = {
-    &sundisk_view::dist_au,     &sundisk_view::l0_deg, &sundisk_view::b0_deg,
-    &sundisk_view::vr_m_s,       &sundisk_view::vn_m_s,  &sundisk_view::vw_m_s,
-    &sundisk_view::carrington,  &sundisk_view::p_deg,  &sundisk_view::radius_arcsec,
-    &sundisk_view::light_time_s};
-constexpr py::ssize_t view_size = std::size(view_fields);
+// The library's table of a view's members: the output rows follow it, by
+// offset, so that a member added to the view reaches Python unasked.
+struct field_list {
+  const sundisk_field *first = nullptr;
+  py::ssize_t size = 0;
+};
+
+field_list view_fields() {
+  field_list f;
+  f.size = static_cast<py::ssize_t>(sundisk_view_fields(&f.first));
+  return f;
+}
+
+double member(const sundisk_view &v, const sundisk_field &f) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + f.offset, sizeof x);
+  return x;
+}
+
+py::list field_table() {
+  const field_list f = view_fields();
+  py::list out;
+  for (py::ssize_t k = 0; k < f.size; ++k)
+    out.append(py::make_tuple(f.first[k].name, f.first[k].unit, f.first[k].meaning));
+  return out;
+}
 
 // Both views of every instant, as an array (viewpoint, quantity, instant):
 // each quantity of each viewpoint a contiguous row.
@@ -139,27 +188,57 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
   const py::ssize_t n = tt.shape(0);
   if (lo.shape(0) != n || la.shape(0) != n || al.shape(0) != n)
     throw py::value_error("times and sites differ in length");
-  py::array_t<double> out({py::ssize_t{2}, view_size, n});
+  const field_list fields = view_fields();
+  py::array_t<double> out({py::ssize_t{2}, fields.size, n});
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     const sundisk_options options{model, rsun_km};
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
       const sundisk_site site{lo(i), la(i), al(i)};
       sundisk_view views[2];
-      if (sundisk_observe_with(h, tt(i), &site, &options, &views[0], &views[1], message,
-                               sizeof message) != 0) {
-        failure = message;
+      const int status = sundisk_observe_with(h, tt(i), &site, &options, &views[0], &views[1],
+                                              message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
         return;
       }
       for (py::ssize_t w = 0; w < 2; ++w)
-        for (py::ssize_t k = 0; k < view_size; ++k)
-          o[(w * view_size + k) * n + i] = views[w].*view_fields[k];
+        for (py::ssize_t k = 0; k < fields.size; ++k)
+          o[(w * fields.size + k) * n + i] = member(views[w], fields.first[k]);
     }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
+}
+
+// The first site sundisk_observe* would refuse: its index and the
+// library's reason, or -1 and "".
+std::pair<py::ssize_t, std::string> check_sites(const doubles &lon, const doubles &lat,
+                                                const doubles &alt) {
+  const auto lo = lon.unchecked<1>(), la = lat.unchecked<1>(), al = alt.unchecked<1>();
+  const py::ssize_t n = lo.shape(0);
+  if (la.shape(0) != n || al.shape(0) != n) throw py::value_error("sites differ in length");
+  py::gil_scoped_release nogil;
+  char message[256];
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const sundisk_site site{lo(i), la(i), al(i)};
+    if (sundisk_check_site(&site, message, sizeof message) != SUNDISK_OK) return {i, message};
+  }
+  return {-1, ""};
+}
+
+py::list model_names() {
+  py::list out;
+  for (int m = 0; const char *name = sundisk_model_name(m); ++m) out.append(name);
+  return out;
+}
+
+py::object model_from_name(const std::string &name) {
+  int model = 0;
+  if (sundisk_model_from_name(name.c_str(), &model) != SUNDISK_OK) return py::none();
+  return py::int_(model);
 }
 
 py::array_t<double> carrington_times(table &tab, const doubles &rotation, int model) {
@@ -167,17 +246,19 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
   const py::ssize_t n = in.shape(0);
   py::array_t<double> out(n);
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     const sundisk_options options{model, 0};
     char message[message_bytes];
-    for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message) != 0) {
-        failure = message;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status = sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
         return;
       }
+    }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
 }
 
@@ -305,6 +386,76 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
   return out;
 }
 
+// Numbers that count instants otherwise: POSIX seconds, or Julian dates on
+// a scale (enum sundisk_scale).
+py::array_t<double> epoch_from_unix(const doubles &unix_s) {
+  const auto in = unix_s.unchecked<1>();
+  const py::ssize_t n = in.shape(0);
+  py::array_t<double> out(n);
+  double *o = out.mutable_data();
+  std::string failure;
+  {
+    py::gil_scoped_release nogil;
+    utc_days days;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const double u = in(i);
+      if (!std::isfinite(u)) {
+        failure = "a POSIX time is not finite";
+        break;
+      }
+      const double day = std::floor(u / seconds_per_day);
+      if (!(std::fabs(day) < max_abs_day)) {
+        failure = "a POSIX time lies beyond the calendar's years";
+        break;
+      }
+      const auto d = static_cast<std::int64_t>(day);
+      double off = 0;
+      if (!days.offset(d, off, failure)) break;
+      o[i] = static_cast<double>((d - unix_to_epoch_days) * seconds_per_day) +
+             (u - day * seconds_per_day) + off;
+    }
+  }
+  if (!failure.empty()) throw py::value_error(failure);
+  return out;
+}
+
+py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int scale) {
+  const auto a = jd1.unchecked<1>(), b = jd2.unchecked<1>();
+  const py::ssize_t n = a.shape(0);
+  if (b.shape(0) != n) throw py::value_error("the parts of the Julian dates differ in length");
+  if (scale == SUNDISK_TDB) throw py::value_error("Julian dates on TDB are not read yet");
+  py::array_t<double> out(n);
+  double *o = out.mutable_data();
+  std::string failure;
+  {
+    py::gil_scoped_release nogil;
+    utc_days days;
+    constexpr double unix_jd = 2440587.5;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const double x = (a(i) - sundisk::epoch_jd) + b(i);
+      if (!std::isfinite(x) || !(std::fabs(x) < max_abs_day)) {
+        failure = "a Julian date is not finite or lies beyond the calendar's years";
+        break;
+      }
+      double t = (a(i) - sundisk::epoch_jd) * seconds_per_day + b(i) * seconds_per_day;
+      if (scale == SUNDISK_TT) t -= sundisk::tt_minus_tai_s;
+      if (scale == SUNDISK_GPS) t += 19;
+      if (scale == SUNDISK_UTC) {
+        const double u = (a(i) - unix_jd) + b(i);
+        const double day = std::floor(u);
+        const auto d = static_cast<std::int64_t>(day);
+        double off = 0;
+        if (!days.offset(d, off, failure)) break;
+        t = static_cast<double>((d - unix_to_epoch_days) * seconds_per_day) +
+            (u - day) * seconds_per_day + off;
+      }
+      o[i] = t;
+    }
+  }
+  if (!failure.empty()) throw py::value_error(failure);
+  return out;
+}
+
 py::array_t<double> parse_times(const std::vector<std::string> &texts) {
   const py::ssize_t n = static_cast<py::ssize_t>(texts.size());
   py::array_t<double> out(n);
@@ -324,9 +475,20 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
   return out;
 }
 
+// Whether the library knows a zone: a clock is never guessed for a name.
+void check_zone(const std::string &zone) {
+  const std::string probe = "2000.01.01_00:00_" + zone;
+  double t = 0;
+  char message[512];
+  const int status = sundisk_parse_time_reason(probe.c_str(), &t, message, sizeof message);
+  if (status == SUNDISK_TIME_UNKNOWN_ZONE || status == SUNDISK_TIME_NOT_A_DATE)
+    throw py::value_error("unknown zone '" + zone + "'");
+}
+
 std::vector<std::string> format_times(const doubles &t, const std::string &zone, int precision) {
   if (precision > 1000)
     throw py::value_error("precision " + std::to_string(precision) + " is above 1000");
+  check_zone(zone);
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
   std::vector<std::string> out(static_cast<std::size_t>(n));
@@ -385,8 +547,16 @@ PYBIND11_MODULE(_sundisk, m) {
         "State of target relative to centre at each Julian date of a 1-D array; shape (n, 6).");
   m.def("observe", &observe, py::arg("table"), py::arg("t"), py::arg("lon"), py::arg("lat"),
         py::arg("alt"), py::arg("model"), py::arg("rsun_km"),
-        "Both views at each instant of 1-D arrays; shape (2, 10, n): viewpoint (earth, site), "
-        "quantity (in the program's CSV order), instant.");
+        "Both views at each instant of 1-D arrays; shape (2, fields, n): viewpoint (earth, "
+        "site), quantity (in the order of view_fields()), instant.");
+  m.def("view_fields", &field_table,
+        "The members of a view, in order, from the library's table: (name, unit, meaning).");
+  m.def("check_sites", &check_sites, py::arg("lon"), py::arg("lat"), py::arg("alt"),
+        "The index of the first site (1-D arrays) the library refuses and its reason, "
+        "or -1 and ''.");
+  m.def("model_names", &model_names, "The models' names, indexed by their numbers.");
+  m.def("model_from_name", &model_from_name, py::arg("name"),
+        "The number of the model a name names (any case), or None.");
   m.def("carrington_times", &carrington_times, py::arg("table"), py::arg("rotation"),
         py::arg("model"), "Epoch times at which each Carrington number of a 1-D array is reached.");
   m.def("epoch_from_datetime64", &epoch_from_datetime64, py::arg("ticks"), py::arg("num"),
@@ -394,6 +564,10 @@ PYBIND11_MODULE(_sundisk, m) {
         "Epoch times of datetime64 ticks (int64, 1-D) of num/den seconds each, read as UTC.");
   m.def("datetime64_from_epoch", &datetime64_from_epoch, py::arg("t"),
         "datetime64[ns] ticks (int64) of epoch times (1-D).");
+  m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"),
+        "Epoch times of POSIX seconds (1-D).");
+  m.def("epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
+        "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
   m.def("parse_times", &parse_times, py::arg("texts"),
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
@@ -401,4 +575,17 @@ PYBIND11_MODULE(_sundisk, m) {
   m.def(
       "library_default_table", &pleph_default_table,
       "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");
+
+  m.attr("DEFAULT_LON_DEG") = SUNDISK_DEFAULT_LON_DEG;
+  m.attr("DEFAULT_LAT_DEG") = SUNDISK_DEFAULT_LAT_DEG;
+  m.attr("DEFAULT_ALT_M") = SUNDISK_DEFAULT_ALT_M;
+  m.attr("SITE_LON_MAX_DEG") = SUNDISK_SITE_LON_MAX_DEG;
+  m.attr("SITE_LAT_MAX_DEG") = SUNDISK_SITE_LAT_MAX_DEG;
+  m.attr("SITE_ALT_MIN_M") = SUNDISK_SITE_ALT_MIN_M;
+  m.attr("SITE_ALT_MAX_M") = SUNDISK_SITE_ALT_MAX_M;
+  m.attr("NOMINAL_RSUN_KM") = SUNDISK_NOMINAL_RSUN_KM;
+  m.attr("EPOCH_JD") = sundisk::epoch_jd;
+  m.attr("SCALES") = py::dict(py::arg("utc") = int{SUNDISK_UTC}, py::arg("tai") = int{SUNDISK_TAI},
+                              py::arg("tt") = int{SUNDISK_TT}, py::arg("tdb") = int{SUNDISK_TDB},
+                              py::arg("gps") = int{SUNDISK_GPS});
 }
