@@ -481,7 +481,7 @@ void check_zone(const std::string &zone) {
   double t = 0;
   char message[512];
   const int status = sundisk_parse_time_reason(probe.c_str(), &t, message, sizeof message);
-  if (status == SUNDISK_TIME_UNKNOWN_ZONE || status == SUNDISK_TIME_NOT_A_DATE)
+  if (zone.empty() || status == SUNDISK_TIME_UNKNOWN_ZONE || status == SUNDISK_TIME_NOT_A_DATE)
     throw py::value_error("unknown zone '" + zone + "'");
 }
 
