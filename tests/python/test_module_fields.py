@@ -2,7 +2,10 @@
 struct in the header, Python's View and the names type checkers see."""
 import ast
 import os
+import pickle
 import re
+
+import numpy as np
 
 import sundisk
 from sundisk import _sundisk
@@ -65,3 +68,10 @@ def test_observe_fills_every_field_from_its_member():
     au_light_s = 149597870.691 / 299792.458
     assert abs((o.site.light_time_s - o.earth.light_time_s)
                - (o.site.dist_au - o.earth.dist_au) * au_light_s) < 1e-6
+
+
+def test_an_observation_pickles_as_itself():
+    o = sundisk.observe(["2024-04-08T18:17Z", "2024-04-09T00:00Z"])
+    back = pickle.loads(pickle.dumps(o))
+    assert type(back.site) is sundisk.View and back.site._fields == o.site._fields
+    assert all(np.array_equal(a, b) for a, b in zip(back.site, o.site))
