@@ -3,15 +3,14 @@
 // the bare arithmetic of the three Chebyshev series it needs (Sun,
 // Earth-Moon barycentre, Moon); and the cost of a record change.
 #include <benchmark/benchmark.h>
+#include <sundisk/ephemeris.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
-#include "ephemeris/handle.h"
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
 
 namespace {
@@ -133,14 +132,14 @@ void table_state_cached(benchmark::State &st) {
   double out[6];
   char message[256];
   sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
-  const long read = table->record_reads();
+  const long read = eph::record_reads_of(*table);
   for (auto _ : st) {
     sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
     benchmark::DoNotOptimize(out);
   }
   st.counters["calls/s"] =
       benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-  st.counters["reads"] = static_cast<double>(table->record_reads() - read);
+  st.counters["reads"] = static_cast<double>(eph::record_reads_of(*table) - read);
   sundisk_table_close(table);
 }
 BENCHMARK(table_state_cached);
@@ -154,15 +153,15 @@ void table_state_record_change(benchmark::State &st) {
   double out[6];
   char message[256];
   sundisk_table_state(table, 3, 11, 0, jd, out, message, sizeof message);
-  const long read = table->record_reads();
+  const long read = eph::record_reads_of(*table);
   bool other = false;
   for (auto _ : st) {
     sundisk_table_state(table, 3, 11, 0, other ? jd + 32 : jd, out, message, sizeof message);
     other = !other;
     benchmark::DoNotOptimize(out);
   }
-  st.counters["reads/call"] =
-      static_cast<double>(table->record_reads() - read) / static_cast<double>(st.iterations());
+  st.counters["reads/call"] = static_cast<double>(eph::record_reads_of(*table) - read) /
+                              static_cast<double>(st.iterations());
   sundisk_table_close(table);
 }
 BENCHMARK(table_state_record_change);

@@ -1,10 +1,11 @@
 // Reading and writing a date-time text against one sscanf / snprintf of the
 // same text: the yardsticks the time library is held to (3x and 2x); the
-// historical functions and the reentrant pair alike.  ISO 8601 readings
+// historical functions, the reentrant pair and ISO 8601 from numbers alike.  ISO 8601 readings
 // cost no more than the field notation's; a region's name, once the tz
 // database is loaded, costs a lookup and an offset per call.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -111,6 +112,51 @@ void bm_sundisk_format_time_region_p3(benchmark::State &state) {
     state.SkipWithError("unexpected text");
 }
 BENCHMARK(bm_sundisk_format_time_region_p3);
+
+// The numbers: an ISO 8601 text from fields, against sundisk_format_time
+// and snprintf; a POSIX time read without text.
+void bm_sundisk_format_iso_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sundisk_format_iso(instant_source, "UTC", 3, out, sizeof out));
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999-12-31T17:21:13.239Z") != 0) state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_sundisk_format_iso_p3);
+
+void bm_sundisk_format_iso_region_p3(benchmark::State &state) {
+  char out[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        sundisk_format_iso(instant_source, "America/Los_Angeles", 3, out, sizeof out));
+    benchmark::DoNotOptimize(out[0]);
+  }
+  if (std::strcmp(out, "1999-12-31T09:21:13.239-08:00") != 0)
+    state.SkipWithError("unexpected text");
+}
+BENCHMARK(bm_sundisk_format_iso_region_p3);
+
+volatile double unix_source = 946660873.2386;  // 1999-12-31T17:21:13.2386Z
+
+void bm_sundisk_time_from_unix(benchmark::State &state) {
+  double t = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sundisk_time_from_unix(unix_source, &t));
+    benchmark::DoNotOptimize(t);
+  }
+  if (std::fabs(t - 725736105.2386) > 1e-6) state.SkipWithError("unexpected instant");
+}
+BENCHMARK(bm_sundisk_time_from_unix);
+
+void bm_sundisk_time_to_jd_tt(benchmark::State &state) {
+  double jd1 = 0, jd2 = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sundisk_time_to_jd(instant_source, SUNDISK_TT, &jd1, &jd2));
+    benchmark::DoNotOptimize(jd2);
+  }
+}
+BENCHMARK(bm_sundisk_time_to_jd_tt);
 
 void bm_snprintf_p3(benchmark::State &state) {
   char out[64];

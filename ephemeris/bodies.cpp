@@ -3,12 +3,12 @@
 // the difference of target and centre.
 #include "ephemeris/bodies.h"
 
+#include <sundisk/common.h>
 #include <sundisk/ephemeris.h>
 
 #include <array>
 #include <cmath>
 
-#include "ephemeris/builtin.h"
 #include "ephemeris/message.h"
 
 namespace sundisk::ephemeris {
@@ -80,46 +80,46 @@ state_vector barycentric_earth(const table &t, const series_states &s) {
 
 }  // namespace
 
-bool valid_pair(int target, int centre, std::string &message) {
+int valid_pair(int target, int centre, std::string &message) {
   if (target < first_body || target > last_number) {
-    message = printed("** Error: Body number %d not within 1 to 15\n", target);
-    return false;
+    message = printed("** Error: Body number %d not within 1 to 15", target);
+    return SUNDISK_UNKNOWN_BODY;
   }
-  if (angles(target)) return true;
+  if (angles(target)) return SUNDISK_OK;
   if (centre < first_body || centre > last_number) {
-    message = printed("** Error: Body number %d not within 1 to 15\n", centre);
-    return false;
+    message = printed("** Error: Body number %d not within 1 to 15", centre);
+    return SUNDISK_UNKNOWN_BODY;
   }
   if (angles(centre)) {
-    message = printed("** Error: Centre %d is not a body (target %d)\n", centre, target);
-    return false;
+    message = printed("** Error: Centre %d is not a body (target %d)", centre, target);
+    return SUNDISK_UNKNOWN_BODY;
   }
-  return true;
+  return SUNDISK_OK;
 }
 
-bool pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
-                std::string &message) {
+int pair_state(table &t, int target, int centre, bool km, double jed0, double jed1, double out[6],
+               std::string &message) {
   series_set wanted = needs[target];
   wanted.add(series::sun);
   // A centre asked with the angles is evaluated all the same, as it always
   // has been: its series take part in choosing the record.
   if (centre >= first_body && centre < SUNDISK_NUTATIONS) wanted.add(needs[centre]);
   series_states s;
-  if (!t.evaluate(jed0, jed1, wanted, km, s, message)) return false;
+  if (const int status = t.evaluate(jed0, jed1, wanted, km, s, message)) return status;
 
   if (angles(target)) {
     const bool nut = target == SUNDISK_NUTATIONS;
     const series which = nut ? series::nutations : series::librations;
     if (!t.holds(which)) {
-      message = nut ? "***** no nutations on the ephemeris file  ******\n"
-                    : "***** no librations on the ephemeris file  ******\n";
-      return false;
+      message = nut ? "***** no nutations on the ephemeris file  ******"
+                    : "***** no librations on the ephemeris file  ******";
+      return SUNDISK_NOT_IN_TABLE;
     }
-    if (!t.evaluate(jed0, jed1, {which}, km, s, message)) return false;
+    if (const int status = t.evaluate(jed0, jed1, {which}, km, s, message)) return status;
     // Two nutation angles and their rates, then two zeros.
     const int n = 2 * components(which);
     for (int k = 0; k < 6; ++k) out[k] = k < n ? row(s, which)[k] : 0;
-    return true;
+    return SUNDISK_OK;
   }
 
   if ((target == SUNDISK_EARTH && centre == SUNDISK_MOON) ||
@@ -127,7 +127,7 @@ bool pair_state(table &t, int target, int centre, bool km, double jed0, double j
     // The Earth is the origin; the Moon stays geocentric as read.
     const state_vector &moon = row(s, series::geocentric_moon);
     for (int k = 0; k < 6; ++k) out[k] = target == SUNDISK_MOON ? moon[k] - 0.0 : 0.0 - moon[k];
-    return true;
+    return SUNDISK_OK;
   }
   state_vector earth, moon;
   if (wanted.has(series::geocentric_moon)) {
@@ -138,39 +138,32 @@ bool pair_state(table &t, int target, int centre, bool km, double jed0, double j
   const state_vector &a = barycentric(target, s, earth, moon);
   const state_vector &b = barycentric(centre, s, earth, moon);
   for (int k = 0; k < 6; ++k) out[k] = a[k] - b[k];
-  return true;
+  return SUNDISK_OK;
 }
 
-bool table::state(int target, int centre, bool km, double jd, double out[6], std::string &message) {
-  if (builtin_) return builtin_state(target, centre, km, jd, out, message);
+int table::state(int target, int centre, bool km, double jd, double out[6], std::string &message) {
   for (int k = 0; k < 6; ++k) out[k] = 0;
-  if (!valid_pair(target, centre, message)) return false;
-  if (target == centre) return true;
+  if (const int status = valid_pair(target, centre, message)) return status;
+  if (target == centre) return SUNDISK_OK;
   const date_parts d = parts_of(jd);
-  if (!pair_state(*this, target, centre, km, d.whole, d.fraction, out, message)) {
+  if (const int status = pair_state(*this, target, centre, km, d.whole, d.fraction, out, message)) {
     for (int k = 0; k < 6; ++k) out[k] = 0;
-    return false;
+    return status;
   }
-  return true;
+  return SUNDISK_OK;
 }
 
-}  // namespace sundisk::ephemeris
-
-namespace sundisk::ephemeris {
-
-bool solar_states_at(table &t, double jd, solar_states &out, std::string &message) {
+int table::solar_states_at(double jd, solar_states &out, std::string &message) {
   out = solar_states{};
-  if (t.builtin())
-    return builtin_solar_states(jd, out.earth_from_sun.data(), out.sun_from_barycentre.data(),
-                                message);
   series_set wanted = needs[SUNDISK_EARTH];
   wanted.add(series::sun);
-  out.have_nutations = t.holds(series::nutations);
-  if (out.have_nutations) wanted.add(series::nutations);
+  const bool nutations = holds(series::nutations);
+  if (nutations) wanted.add(series::nutations);
   const date_parts d = parts_of(jd);
   series_states s;
-  if (!t.evaluate(d.whole, d.fraction, wanted, false, s, message)) return false;
-  const state_vector earth = barycentric_earth(t, s);
+  if (const int status = evaluate(d.whole, d.fraction, wanted, false, s, message)) return status;
+  out.have_nutations = nutations;
+  const state_vector earth = barycentric_earth(*this, s);
   const state_vector &sun = row(s, series::sun);
   for (int k = 0; k < 6; ++k) {
     out.earth_from_sun[k] = earth[k] - sun[k];
@@ -180,7 +173,7 @@ bool solar_states_at(table &t, double jd, solar_states &out, std::string &messag
     out.dpsi = row(s, series::nutations)[0];
     out.deps = row(s, series::nutations)[1];
   }
-  return true;
+  return SUNDISK_OK;
 }
 
 }  // namespace sundisk::ephemeris

@@ -1,6 +1,7 @@
 #include "ephemeris/builtin.h"
 
 #include <erfa.h>
+#include <sundisk/common.h>
 #include <sundisk/ephemeris.h>
 
 #include "ephemeris/bodies.h"
@@ -35,54 +36,54 @@ bool barycentric(int body, const double pvh[2][3], const double pvb[2][3], doubl
   return true;
 }
 
-// eraEpv00 at jd, within the dates it answers.
-bool evaluate(double jd, double pvh[2][3], double pvb[2][3], std::string &message) {
+// eraEpv00 at jd, within the dates it answers; a sundisk_status.
+int evaluate(double jd, double pvh[2][3], double pvb[2][3], std::string &message) {
   if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
-    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f\n", jd,
+    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", jd,
                       builtin_first_jd, builtin_last_jd);
-    return false;
+    return SUNDISK_OUTSIDE_TABLE;
   }
   // Split at J2000 for the best resolution eraEpv00 offers.
   eraEpv00(2451545.0, jd - 2451545.0, pvh, pvb);
-  return true;
+  return SUNDISK_OK;
 }
 
 }  // namespace
 
-bool builtin_state(int target, int centre, bool km, double jd, double out[6],
-                   std::string &message) {
+int analytic_earth::state(int target, int centre, bool km, double jd, double out[6],
+                          std::string &message) {
   for (int k = 0; k < 6; ++k) out[k] = 0;
-  if (!valid_pair(target, centre, message)) return false;
-  if (target == centre) return true;
+  if (const int status = valid_pair(target, centre, message)) return status;
+  if (target == centre) return SUNDISK_OK;
   double pvh[2][3], pvb[2][3];
-  if (!evaluate(jd, pvh, pvb, message)) return false;
+  if (const int status = evaluate(jd, pvh, pvb, message)) return status;
   double a[6], b[6];
   if (!barycentric(target, pvh, pvb, a) || !barycentric(centre, pvh, pvb, b)) {
     message = printed(
         "** Error: The builtin ephemeris holds the Earth (3), the Sun (11) and the "
-        "solar-system barycentre (12) only, not %d\n",
+        "solar-system barycentre (12) only, not %d",
         barycentric(target, pvh, pvb, a) ? centre : target);
-    return false;
+    return SUNDISK_NOT_IN_TABLE;
   }
   for (int k = 0; k < 6; ++k) {
     const double unit = km ? (k < 3 ? km_per_au : km_per_au / 86400.0) : 1.0;
     out[k] = (a[k] - b[k]) * unit;
   }
-  return true;
+  return SUNDISK_OK;
 }
 
-bool builtin_solar_states(double jd, double earth_from_sun[6], double sun_from_barycentre[6],
-                          std::string &message) {
+int analytic_earth::solar_states_at(double jd, solar_states &out, std::string &message) {
+  out = solar_states{};
   double pvh[2][3], pvb[2][3];
-  if (!evaluate(jd, pvh, pvb, message)) return false;
+  if (const int status = evaluate(jd, pvh, pvb, message)) return status;
   double earth[6], sun[6];
   barycentric(SUNDISK_EARTH, pvh, pvb, earth);
   barycentric(SUNDISK_SUN, pvh, pvb, sun);
   for (int k = 0; k < 6; ++k) {
-    earth_from_sun[k] = earth[k] - sun[k];
-    sun_from_barycentre[k] = sun[k];
+    out.earth_from_sun[k] = earth[k] - sun[k];
+    out.sun_from_barycentre[k] = sun[k];
   }
-  return true;
+  return SUNDISK_OK;
 }
 
 }  // namespace sundisk::ephemeris

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ephemeris/source.h"
+
 namespace sundisk::ephemeris {
 
 // The path that names it.
@@ -15,14 +17,23 @@ inline constexpr const char *builtin_path = "builtin";
 inline constexpr double builtin_first_jd = 2305447.5;
 inline constexpr double builtin_last_jd = 2634166.5;
 
-// State of target relative to centre (bodies 3, 11, 12 only) at Julian
-// date jd (TDB), as a table's state gives it; false with the message.
-bool builtin_state(int target, int centre, bool km, double jd, double out[6], std::string &message);
+class analytic_earth final : public source {
+ public:
+  const std::string &path() const override { return path_; }
+  double first_jd() const override { return builtin_first_jd; }
+  double last_jd() const override { return builtin_last_jd; }
+  int series_number() const override { return 0; }
 
-// The Earth relative to the Sun and the Sun relative to the barycentre (au,
-// au/day) at Julian date jd, from one evaluation; false with the message.
-bool builtin_solar_states(double jd, double earth_from_sun[6], double sun_from_barycentre[6],
-                          std::string &message);
+  // Bodies 3, 11 and 12 only: any other valid body is not in it
+  // (SUNDISK_NOT_IN_TABLE).
+  int state(int target, int centre, bool km, double jd, double out[6],
+            std::string &message) override;
+  // Without nutations: the solar core then takes IAU 2000B's.
+  int solar_states_at(double jd, solar_states &out, std::string &message) override;
+
+ private:
+  std::string path_ = builtin_path;
+};
 
 }  // namespace sundisk::ephemeris
 

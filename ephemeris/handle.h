@@ -1,17 +1,19 @@
-// What a sundisk_table handle is: a table of the core, so that C++ callers
-// can use its methods (state, first_jd, last_jd, series_number) directly.
-// Only the library's parts and their tests include this.
+// What a sundisk_table handle holds: a source of the core, which the
+// library's other parts reach through core_of.  Only the library's parts
+// and their tests include this.
 #ifndef SUNDISK_EPHEMERIS_HANDLE_H
 #define SUNDISK_EPHEMERIS_HANDLE_H
 
 #include <sundisk/ephemeris.h>
 
-#include <utility>
+#include "ephemeris/source.h"
 
-#include "ephemeris/table.h"
+namespace sundisk::ephemeris {
 
-struct sundisk_table : sundisk::ephemeris::table {
-  explicit sundisk_table(sundisk::ephemeris::table &&t) : table(std::move(t)) {}
-};
+// The source an open handle holds.
+source &core_of(sundisk_table &table);
+const source &core_of(const sundisk_table &table);
+
+}  // namespace sundisk::ephemeris
 
 #endif  // SUNDISK_EPHEMERIS_HANDLE_H

@@ -3,6 +3,7 @@
 #include "ephemeris/table.h"
 
 #include <fcntl.h>
+#include <sundisk/common.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include <new>
 #include <utility>
 
-#include "ephemeris/builtin.h"
 #include "ephemeris/message.h"
 
 namespace sundisk::ephemeris {
@@ -67,7 +67,7 @@ bool agrees(double stored, double title) {
 }
 
 std::string in_file(const char *what, const char *path) {
-  return printed("** Error: %s in file\n  %s\n", what, path);
+  return printed("** Error: %s in file\n  %s", what, path);
 }
 
 // A series with coefficients must lie inside the record, past its two
@@ -110,12 +110,12 @@ const double *named_constant(const unsigned char *hdr, const table_header &h, co
 bool header_value_holds(const char *what, const char *name, double v, const unsigned char *hdr,
                         const table_header &h, const char *path, std::string &message) {
   if (!(std::isfinite(v) && v > 0)) {
-    message = printed("** Error: Invalid %s %g in file\n  %s\n", what, v, path);
+    message = printed("** Error: Invalid %s %g in file\n  %s", what, v, path);
     return false;
   }
   const double *constant = named_constant(hdr, h, name);
   if (constant != nullptr && *constant != v) {
-    message = printed("** Error: Header value %.17g differs from constant %s %.17g in file\n  %s\n",
+    message = printed("** Error: Header value %.17g differs from constant %s %.17g in file\n  %s",
                       v, name, *constant, path);
     return false;
   }
@@ -173,14 +173,6 @@ record_layout layout_of_series(int series) {
   }
 }
 
-void bytereorder(void *items, int size, int count) {
-  if (size < 2) return;
-  auto *p = static_cast<unsigned char *>(items);
-  for (int i = 0; i < count; ++i, p += size) {
-    for (int a = 0, b = size - 1; a < b; ++a, --b) std::swap(p[a], p[b]);
-  }
-}
-
 file &file::operator=(file &&other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -205,20 +197,13 @@ std::size_t file::read_at(void *into, std::size_t size, long long offset) const 
   return got;
 }
 
-std::optional<table> table::open(const char *path, std::string &message) {
-  if (path != nullptr && std::strcmp(path, builtin_path) == 0) {
-    table t;
-    t.builtin_ = true;
-    t.path_ = builtin_path;
-    t.h_.tstart = builtin_first_jd;
-    t.h_.tstop = builtin_last_jd;
-    return t;
-  }
+int table::open(const char *path, std::optional<table> &out, std::string &message) {
+  out.reset();
   const char *shown = path != nullptr ? path : "(null)";  // as printf shows it
   file f = open_regular_file(path);
   if (!f) {
-    message = printed("** Error: Unable to open file \"%s\" for read\n", shown);
-    return std::nullopt;
+    message = printed("** Error: Unable to open file \"%s\" for read", shown);
+    return SUNDISK_TABLE_UNREADABLE;
   }
   unsigned char hdr[header_bytes] = {};
   const std::size_t got = f.read_at(hdr, sizeof hdr, 0);
@@ -231,20 +216,19 @@ std::optional<table> table::open(const char *path, std::string &message) {
   // A file that starts like a table but ends within its header.
   if (titled && got < sizeof hdr) {
     message = in_file("Truncated header", shown);
-    return std::nullopt;
+    return SUNDISK_TABLE_DAMAGED;
   }
   if (!titled || std::sscanf(lines[1], "Start Epoch: JED= %lf", &title_start) != 1 ||
       std::sscanf(lines[2], "Final Epoch: JED= %lf", &title_final) != 1) {
-    message = printed("** Error: Unexpected title format in file\n  %s\n", shown);
-    return std::nullopt;
+    message = printed("** Error: Unexpected title format in file\n  %s", shown);
+    return SUNDISK_TABLE_DAMAGED;
   }
   const record_layout layout = series_number < INT_MIN || series_number > INT_MAX
                                    ? record_layout{0, 0}
                                    : layout_of_series(static_cast<int>(series_number));
   if (layout.coeffs == 0) {
-    message =
-        printed("** Error: Unknown ephemeris series %ld in file\n  %s\n", series_number, shown);
-    return std::nullopt;
+    message = printed("** Error: Unknown ephemeris series %ld in file\n  %s", series_number, shown);
+    return SUNDISK_TABLE_DAMAGED;
   }
   table t;
   try {
@@ -252,7 +236,7 @@ std::optional<table> table::open(const char *path, std::string &message) {
     t.path_ = path;
   } catch (const std::bad_alloc &) {
     message = in_file("Out of memory opening the table", shown);
-    return std::nullopt;
+    return SUNDISK_NO_MEMORY;
   }
 
   table_header &h = t.h_;
@@ -271,8 +255,8 @@ std::optional<table> table::open(const char *path, std::string &message) {
     if (!(agrees(start, title_start) && agrees(stop, title_final))) {
       message =
           "Error: Local architecture does not support IEEE-754\n"
-          "       or binary epoch limits inconsistent with header\n";
-      return std::nullopt;
+          "       or binary epoch limits inconsistent with header";
+      return SUNDISK_TABLE_DAMAGED;
     }
     h.reorder = true;
   }
@@ -292,48 +276,49 @@ std::optional<table> table::open(const char *path, std::string &message) {
   const double whole_steps = std::nearbyint(steps);
   if (!(std::isfinite(h.tstep) && h.tstep > 0 && h.tstart < h.tstop && steps <= INT_MAX - 2 &&
         whole_steps >= 1 && std::fabs(steps - whole_steps) <= whole_steps_tolerance)) {
-    message = printed("** Error: Invalid span %f to %f with step %g days in file\n  %s\n", h.tstart,
+    message = printed("** Error: Invalid span %f to %f with step %g days in file\n  %s", h.tstart,
                       h.tstop, h.tstep, shown);
-    return std::nullopt;
+    return SUNDISK_TABLE_DAMAGED;
   }
   for (int i = 0; i < series_count; ++i) {
     const series_block &b = h.ipt[i];
     if (!block_fits(b, static_cast<series>(i), h.coeffs)) {
       message = printed(
           "** Error: Triple %d of 13 (%d %d %d) does not fit a record of %d doubles in file\n"
-          "  %s\n",
+          "  %s",
           i + 1, b.first, b.coefficients, b.sub_intervals, h.coeffs, shown);
-      return std::nullopt;
+      return SUNDISK_TABLE_DAMAGED;
     }
   }
 
   unsigned char vals[constants * sizeof(double)];
   if (f.read_at(vals, sizeof vals, h.recsize) != sizeof vals) {
     message = in_file("Truncated constants record", shown);
-    return std::nullopt;
+    return SUNDISK_TABLE_DAMAGED;
   }
   for (int i = 0; i < constants; ++i) h.val[i] = take<double>(vals + 8 * i, h.reorder);
   if (!header_value_holds("astronomical unit (km)", "AU", h.au, hdr, h, shown, message) ||
       !header_value_holds("Earth/Moon mass ratio", "EMRAT", h.earth_moon_mass_ratio, hdr, h, shown,
                           message))
-    return std::nullopt;
+    return SUNDISK_TABLE_DAMAGED;
 
   t.file_ = std::move(f);
-  return t;
+  out = std::move(t);
+  return SUNDISK_OK;
 }
 
-bool table::load(int r, std::string &message) {
+int table::load(int r, std::string &message) {
   const long long offset = static_cast<long long>(r) * h_.recsize;
   if (offset > std::numeric_limits<off_t>::max()) {
-    message = printed("Error seeking to new record within file \"%s\"\n", path_.c_str());
-    return false;
+    message = printed("Error seeking to new record within file \"%s\"", path_.c_str());
+    return SUNDISK_TABLE_UNREADABLE;
   }
   ++record_reads_;
   const std::size_t wanted = record_.size() * sizeof(double);
   if (file_.read_at(record_.data(), wanted, offset) != wanted) {
     held_ = 0;  // the buffer is partly overwritten
-    message = printed("** Error: Truncated data record %d in file\n  %s\n", r, path_.c_str());
-    return false;
+    message = printed("** Error: Truncated data record %d in file\n  %s", r, path_.c_str());
+    return SUNDISK_TABLE_DAMAGED;
   }
   if (h_.reorder)
     for (double &x : record_) x = byte_swapped(x);
@@ -341,16 +326,16 @@ bool table::load(int r, std::string &message) {
   if (!(std::fabs(record_[0] - from) <= record_date_tolerance_days &&
         std::fabs(record_[1] - to) <= record_date_tolerance_days)) {
     held_ = 0;
-    message = printed("** Error: Data record %d holds JED %f to %f, not %f to %f in file\n  %s\n",
-                      r, record_[0], record_[1], from, to, path_.c_str());
-    return false;
+    message = printed("** Error: Data record %d holds JED %f to %f, not %f to %f in file\n  %s", r,
+                      record_[0], record_[1], from, to, path_.c_str());
+    return SUNDISK_TABLE_DAMAGED;
   }
   held_ = r;
-  return true;
+  return SUNDISK_OK;
 }
 
-bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, series_states &out,
-                     std::string &message) {
+int table::evaluate(double jed0, double jed1, series_set wanted, bool km, series_states &out,
+                    std::string &message) {
   // The 0h that begins the date's day, and the fraction of that day,
   // whatever split the caller used.
   const auto [w0, f0] = split(jed0 - 0.5);
@@ -362,14 +347,15 @@ bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, serie
 
   const table_header &h = h_;
   if (!(h.tstart <= date && date <= h.tstop)) {
-    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f\n", date,
-                      h.tstart, h.tstop);
-    return false;
+    message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", date, h.tstart,
+                      h.tstop);
+    return SUNDISK_OUTSIDE_TABLE;
   }
+  // A date inside the span that no record holds: the records do not
+  // cover the span their header gives.
   auto no_record = [&] {
-    message =
-        printed("** Error: No data record covers JED %f in file\n  %s\n", date, path_.c_str());
-    return false;
+    message = printed("** Error: No data record covers JED %f in file\n  %s", date, path_.c_str());
+    return SUNDISK_TABLE_DAMAGED;
   };
   // Tables whose records do not start at 0h or span whole days can put a
   // date outside the record chosen by its 0h, or before the first one.
@@ -387,7 +373,8 @@ bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, serie
       if (wanted.has(s) && holds(s) && !inside_block(t, h.ipt[i].sub_intervals)) return no_record();
     }
   }
-  if (r != held_ && !load(r, message)) return false;
+  if (r != held_)
+    if (const int status = load(r, message)) return status;
 
   const double factor = km ? 1.0 : 1.0 / h.au;
   const double intv = km ? h.tstep * seconds_per_day : h.tstep;
@@ -405,7 +392,7 @@ bool table::evaluate(double jed0, double jed1, series_set wanted, bool km, serie
       for (int k = 0; k < 6; ++k) into[k] = v[k] * factor;
     }
   });
-  return true;
+  return SUNDISK_OK;
 }
 
 }  // namespace sundisk::ephemeris

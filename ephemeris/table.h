@@ -1,8 +1,9 @@
 // An open ephemeris table: its file, its header values, one cached data
 // record and the interpolation workspace, and the evaluation of its series
 // at a date.  The pure core of the reader: nothing here prints; every
-// failure comes back as the message the historical functions print.  Only
-// the library's parts and their tests include this.
+// failure comes back as a sundisk_status with the message the historical
+// functions print (without its final newline).  Only the library's parts
+// and their tests include this.
 #ifndef SUNDISK_EPHEMERIS_TABLE_H
 #define SUNDISK_EPHEMERIS_TABLE_H
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ephemeris/chebyshev.h"
+#include "ephemeris/source.h"
 
 namespace sundisk::ephemeris {
 
@@ -73,8 +75,6 @@ class series_set {
   unsigned bits_ = 0;
 };
 
-// Position x, y, z then velocity; angles then their rates.
-using state_vector = std::array<double, 6>;
 // One row per series, indexed by index(series); nutations fill four.
 using series_states = std::array<state_vector, series_count>;
 
@@ -114,9 +114,6 @@ struct record_layout {
 };
 record_layout layout_of_series(int series);
 
-// Reverses the bytes of each of `count` items of `size` bytes, in place.
-void bytereorder(void *items, int size, int count);
-
 // An open file descriptor, closed with its owner.
 class file {
  public:
@@ -143,40 +140,37 @@ class file {
   int fd_ = -1;
 };
 
-class table {
+// A JPL export table file.
+class table final : public source {
  public:
-  // Opens and checks the table at `path` (null: a path that cannot be
-  // opened; "builtin": ERFA's analytic Earth, ephemeris/builtin.h).
-  // Nothing on failure, with the message in `message`.
-  static std::optional<table> open(const char *path, std::string &message);
+  // Opens and checks the table file at `path` (null: a path that cannot
+  // be opened).  A sundisk_status; `out` holds the table on success only.
+  static int open(const char *path, std::optional<table> &out, std::string &message);
 
   table(table &&) noexcept = default;
   table &operator=(table &&) noexcept = default;
 
-  const std::string &path() const { return path_; }
-  // Whether this is the analytic Earth rather than a file.
-  bool builtin() const { return builtin_; }
+  const std::string &path() const override { return path_; }
   const table_header &header() const { return h_; }
-  double first_jd() const { return h_.tstart; }
-  double last_jd() const { return h_.tstop; }
-  int series_number() const { return h_.series_number; }
+  double first_jd() const override { return h_.tstart; }
+  double last_jd() const override { return h_.tstop; }
+  int series_number() const override { return h_.series_number; }
   // Whether the table holds the series (only the angles may be missing).
   bool holds(series s) const { return h_.block(s).coefficients > 0; }
 
   // Evaluates the series of `wanted` that the table holds at the date
   // jed0 + jed1 (any split): rows of `out` for them; km: kilometres and
   // seconds, else au and days (the angles are never scaled).  Rows not
-  // evaluated keep what they held.  False with the message when the date
-  // is outside the table or its record cannot be read; `out` is then
-  // untouched.
-  bool evaluate(double jed0, double jed1, series_set wanted, bool km, series_states &out,
-                std::string &message);
+  // evaluated keep what they held.  A sundisk_status with the message
+  // when the date is outside the table or its record cannot be read or
+  // is misplaced; `out` is then untouched.
+  int evaluate(double jed0, double jed1, series_set wanted, bool km, series_states &out,
+               std::string &message);
 
-  // State of body `target` relative to body `centre`, or the nutations
-  // (14) or librations (15), at Julian date jd (numbers of enum
-  // sundisk_body; ephemeris/bodies.cpp).  Six zeros when target equals
-  // centre.  False with the message on failure, `out` then six zeros.
-  bool state(int target, int centre, bool km, double jd, double out[6], std::string &message);
+  // As source::state and source::solar_states_at (ephemeris/bodies.cpp).
+  int state(int target, int centre, bool km, double jd, double out[6],
+            std::string &message) override;
+  int solar_states_at(double jd, solar_states &out, std::string &message) override;
 
   // Record number held in the cache (0: none) and data records read.
   int held_record() const { return held_; }
@@ -184,8 +178,8 @@ class table {
 
  private:
   table() = default;
-  // Brings record r into the cache.
-  bool load(int r, std::string &message);
+  // Brings record r into the cache; a sundisk_status.
+  int load(int r, std::string &message);
 
   file file_;
   std::string path_;
@@ -194,7 +188,6 @@ class table {
   int held_ = 0;                // its record number; 0: none
   long record_reads_ = 0;
   chebyshev_workspace workspace_;
-  bool builtin_ = false;
 };
 
 }  // namespace sundisk::ephemeris

@@ -2,12 +2,14 @@
 // result or a message, never a read outside the record, the workspaces or
 // the request rows; a failure leaves six zeros; a sundisk_table handle on
 // the same bytes answers every request as the historical function does
-// (status, bits, message); and the good table named next opens and
-// evaluates exactly as it did before.
+// (success or failure, bits, message), each status with the message it
+// goes with; and the good table named next opens and evaluates exactly as
+// it did before.
 //
 // The bytes are the whole file. The dates tried are the stored start and
 // stop (in either byte order), points between them and just outside them,
 // so that a header that passes its checks gets its records read.
+#include <sundisk/ephemeris.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
+#include "tests/reader_status.h"
 
 namespace {
 
@@ -99,6 +101,7 @@ answer from_handle(sundisk_table *h, int target, int centre, int km, double jd) 
   char message[4096];
   a.rc = sundisk_table_state(h, target, centre, km, jd, a.out, message, sizeof message);
   check(std::strlen(message) < sizeof message - 1);  // never cut here
+  check(a.rc == status_of_message(message));
   if (*message) a.message = std::string(message) + "\n";
   return a;
 }
@@ -114,7 +117,7 @@ void agree(const answer &old_face, const answer &handle, double jd) {
   zeros_unless_success(old_face);
   zeros_unless_success(handle);
   if (std::fabs(jd) < 1 && old_face.rc == 1 && old_face.message.empty()) return;
-  check(old_face.rc == handle.rc);
+  check((old_face.rc != 0) == (handle.rc != 0));
   check(std::memcmp(old_face.out, handle.out, sizeof handle.out) == 0);
   check(old_face.message == handle.message);
 }
@@ -180,7 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   char message[4096];
-  sundisk_table *handle = sundisk_table_open(path, message, sizeof message);
+  sundisk_table *handle = nullptr;
+  check(sundisk_table_open_status(path, &handle, message, sizeof message) ==
+        status_of_message(message));
   // A table that does not open fails every call alike, at the opening, and
   // a handle on it with the same message.
   const answer first = historical(3, 11, 0, dates[0], path);

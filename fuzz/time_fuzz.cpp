@@ -9,12 +9,22 @@
 // parser accepts reads back within the rounding it was written with (in a
 // region's repeated hour, as the instant that prints the same text), and
 // seconds of 60 name an instant inside an inserted second.
+//
+// The numbers, for the instant read and for the input's first bytes taken
+// as doubles: every function ends with a status of its list and its
+// documented failure values; sundisk_format_iso's text reads back to the
+// instant within its digits and, in UTC at 3 digits from 1582-10-15 on,
+// is sundisk_format_time's text in ISO 8601's punctuation; the fields of
+// sundisk_time_civil, POSIX time and every scale's Julian date come back
+// to the instant (POSIX time folding an inserted second onto the one
+// before it).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -74,8 +84,10 @@ void check_format(double t, const char *name, int precision) {
   char again[128];
   const int status = sundisk_format_time(again, length + 1, name, precision, t);
   check(std::strcmp(printed, again) == 0);
-  check(status == 0 || (status == 1 && std::strncmp(printed, "-4712.01.01_12:00", 17) == 0));
-  check(sundisk_format_time(again, length, name, precision, t) == 2 && again[0] == '\0');
+  check(status == SUNDISK_OK ||
+        (status == SUNDISK_BAD_TIME && std::strncmp(printed, "-4712.01.01_12:00", 17) == 0));
+  check(sundisk_format_time(again, length, name, precision, t) == SUNDISK_BUFFER_TOO_SMALL &&
+        again[0] == '\0');
   check(record_is(before));
 
   const int seconds = printed_seconds(printed);
@@ -95,7 +107,7 @@ void check_format(double t, const char *name, int precision) {
   if (clock < sundisk::time_detail::earliest_clock_s + margin ||
       clock >= sundisk::time_detail::end_clock_s - margin)
     return;
-  check(status == 0);
+  check(status == SUNDISK_OK);
   const double back = sscan_time(printed);
   double back_again = 0;
   const int read = sundisk_parse_time(printed, &back_again);
@@ -108,7 +120,7 @@ void check_format(double t, const char *name, int precision) {
     // A region's local time that occurs twice reads as the first.
     check(rule.region != nullptr);
     char reprinted[128];
-    check(sundisk_format_time(reprinted, sizeof reprinted, name, precision, back) == 0);
+    check(sundisk_format_time(reprinted, sizeof reprinted, name, precision, back) == SUNDISK_OK);
     check(std::strcmp(printed, reprinted) == 0);
   }
   // 60 seconds are shown only for an instant inside an inserted second.
@@ -117,6 +129,175 @@ void check_format(double t, const char *name, int precision) {
     utc_adjustment(zone, back);
     check(dattim().in_leap_second == 1);
   }
+}
+
+// ---- Numbers ------------------------------------------------------------------
+
+const char *const iso_zones[] = {"UTC", "z", "Europe/Paris", "america/los_angeles", "+0530",
+                                 "-11", "PST", "TAI", "tt", "GPS", "ABCDEFG", "Europe/Pari"};
+
+bool is_scale(const sundisk::time_detail::zone_rule &rule) { return !rule.civil(); }
+
+double last_bit(double x) {
+  const double a = std::fabs(x);
+  return std::nextafter(a, INFINITY) - a;
+}
+
+// sundisk_format_time's text in UTC at precision 3, in ISO 8601's
+// punctuation (the writers' former conversion).
+std::string punctuated(const char *text) {
+  const std::string s = text;
+  const auto date_end = s.find('_');
+  const auto zone = s.rfind('_');
+  const auto year_end = s.find('.', 1);
+  std::string year = s.substr(0, year_end);
+  const bool negative = year[0] == '-';
+  if (negative) year.erase(0, 1);
+  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  std::string iso = negative ? "-" + year : year.size() > 4 ? "+" + year : year;
+  for (std::size_t i = year_end; i < date_end; ++i) iso += s[i] == '.' ? '-' : s[i];
+  iso += 'T';
+  iso.append(s, date_end + 1, zone - date_end - 1);
+  iso += 'Z';
+  return iso;
+}
+
+void check_iso(double t) {
+  for (const char *name : iso_zones) {
+    const sundisk::time_detail::zone_rule rule = sundisk::time_detail::zone_rule_of(name);
+    for (int digits = -1; digits <= 10; ++digits) {
+      char text[64];
+      std::memset(text, 'x', sizeof text);
+      const int status = sundisk_format_iso(t, name, digits, text, sizeof text);
+      const std::size_t length = strnlen(text, sizeof text);
+      check(length < 48);
+      if (status != SUNDISK_OK) {
+        check(text[0] == '\0');
+        check(digits < 0 || digits > 9 ? status == SUNDISK_BAD_OPTION
+              : !rule.known          ? status == SUNDISK_UNKNOWN_ZONE
+                                     : status == SUNDISK_BAD_TIME);
+        continue;
+      }
+      check(rule.known && digits >= 0 && digits <= 9);
+      // Exactly the room it needs.
+      char cut[64];
+      check(sundisk_format_iso(t, name, digits, cut, length + 1) == SUNDISK_OK &&
+            std::strcmp(cut, text) == 0);
+      check(sundisk_format_iso(t, name, digits, cut, length) == SUNDISK_BUFFER_TOO_SMALL &&
+            cut[0] == '\0');
+      if (digits == 3 && name[0] == 'U' && t >= -12440217600.0 + 40) {
+        char old[128];
+        check(sundisk_format_time(old, sizeof old, "UTC", 3, t) == SUNDISK_OK);
+        check(punctuated(old) == text);
+      }
+      // A local mean time's offset has seconds, which no reading takes;
+      // near the ends of the range the reading's own clock may leave it.
+      if (std::strchr(text, 'T') && std::count(std::strchr(text, 'T'), text + length, ':') > 3)
+        continue;
+      if (!(std::fabs(t) < 3.1e13)) continue;
+      std::string again = text;
+      if (is_scale(rule)) again += std::string("_") + name;
+      double back = 0;
+      check(sundisk_parse_time(again.c_str(), &back) == SUNDISK_TIME_OK);
+      const double rounding = 0.5 * std::pow(10.0, -digits) + last_bit(t);
+      if (!(std::fabs(back - t) <= rounding)) {
+        // A region's repeated hour reads as its first pass, which prints
+        // the same text.
+        check(rule.region != nullptr);
+        char reprinted[64];
+        check(sundisk_format_iso(back, name, digits, reprinted, sizeof reprinted) == SUNDISK_OK);
+        check(std::strcmp(reprinted, text) == 0);
+      }
+    }
+  }
+}
+
+void check_numbers(double t) {
+  // POSIX time, folding an inserted second onto the one before it.
+  double unix_s = 1, back = 1;
+  const int to_unix = sundisk_time_to_unix(t, &unix_s);
+  check(to_unix == SUNDISK_OK || (to_unix == SUNDISK_BAD_TIME && unix_s == 0.0));
+  if (to_unix == SUNDISK_OK) {
+    check(sundisk_time_from_unix(unix_s, &back) == SUNDISK_OK);
+    char zone[] = "UTC";
+    utc_adjustment(zone, t);
+    const double folded = dattim().in_leap_second ? t - 1.0 : t;
+    check(std::fabs(back - folded) <= 2 * last_bit(t) + 2 * last_bit(unix_s));
+  }
+  double tai_utc = 1;
+  const int leap = sundisk_tai_minus_utc(t, &tai_utc);
+  check(leap == SUNDISK_OK ? tai_utc >= 0 && tai_utc <= sundisk::time_detail::leap_step_count
+                           : leap == SUNDISK_BAD_TIME && tai_utc == 0.0);
+
+  // Julian dates of every scale, and an unknown one.
+  for (int scale = -1; scale <= SUNDISK_GPS + 1; ++scale) {
+    double jd1 = 1, jd2 = 1, from = 1;
+    const int to = sundisk_time_to_jd(t, scale, &jd1, &jd2);
+    if (scale < 0 || scale > SUNDISK_GPS) {
+      check(to == SUNDISK_BAD_OPTION && jd1 == 0.0 && jd2 == 0.0);
+      check(sundisk_time_from_jd(2451545.0, 0.0, scale, &from) == SUNDISK_BAD_OPTION &&
+            from == sundisk::time_detail::sentinel_s);
+      continue;
+    }
+    if (to != SUNDISK_OK) {
+      check(to == SUNDISK_BAD_TIME && jd1 == 0.0 && jd2 == 0.0);
+      continue;
+    }
+    check(jd2 >= 0.0 && jd2 < 1.0 && jd1 - std::floor(jd1) == 0.5);
+    const int status = sundisk_time_from_jd(jd1, jd2, scale, &from);
+    // Near the ends of the range a scale's clock may leave it.
+    if (status != SUNDISK_OK) {
+      check(status == SUNDISK_BAD_TIME && from == sundisk::time_detail::sentinel_s);
+      continue;
+    }
+    check(std::fabs(from - t) <= 2 * last_bit(t) + 1e-9);
+  }
+
+  // A zone's fields come back to the instant: to the same bits where the
+  // clock reading holds every bit of t, else within the clock's last bit.
+  for (const char *name : iso_zones) {
+    sundisk_civil c{};
+    const int status = sundisk_time_civil(t, name, &c);
+    if (status != SUNDISK_OK) {
+      check((status == SUNDISK_UNKNOWN_ZONE || status == SUNDISK_BAD_TIME) && c.year == 0 &&
+            c.month == 0 && c.second == 0.0);
+      continue;
+    }
+    check(c.month >= 1 && c.month <= 12 && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 &&
+          c.minute <= 59 && c.second >= 0.0 && c.second < 61.0);
+    double from = 0;
+    check(sundisk_time_from_civil(&c, name, &from) == SUNDISK_OK);
+    // A clock lies within 4e5 s of t (zones of up to 99 h, the steps, TT).
+    check(std::fabs(from - t) <= last_bit(t) + last_bit(std::fabs(t) + 4e5));
+  }
+  check_iso(t);
+}
+
+// Doubles of the input, whatever they hold, through the functions that
+// take numbers.
+void check_raw_numbers(const std::uint8_t *data, std::size_t size) {
+  double x[3] = {};
+  std::memcpy(x, data, std::min(size, sizeof x));
+  for (double v : x) {
+    double t = 1;
+    const int unix = sundisk_time_from_unix(v, &t);
+    check(unix == SUNDISK_OK ? std::isfinite(t)
+                             : unix == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
+    if (unix == SUNDISK_OK) check_numbers(t);
+    check_numbers(v);
+  }
+  for (int scale = SUNDISK_UTC; scale <= SUNDISK_GPS; ++scale) {
+    double t = 1;
+    const int status = sundisk_time_from_jd(x[0], x[1], scale, &t);
+    check(status == SUNDISK_OK ? std::isfinite(t)
+                               : status == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
+  }
+  long long day = 0;
+  std::memcpy(&day, &x[2], sizeof day);
+  double t = 1;
+  const int status = sundisk_time_from_utc_day(day % 1000000000, x[0], &t);
+  check(status == SUNDISK_OK ? std::isfinite(t)
+                             : status == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
 }
 
 }  // namespace
@@ -162,5 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   for (const char *name : zones)
     for (int precision = -1; precision <= 9; ++precision) check_format(t, name, precision);
+
+  check_numbers(t);
+  check_raw_numbers(data, size);
   return 0;
 }

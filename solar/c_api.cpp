@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ephemeris/handle.h"
 #include "solar/carrington.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
@@ -65,11 +66,12 @@ extern "C" int sundisk_observe_with(sundisk_table *table, double t, const sundis
       text = "no ephemeris table";
       status = SUNDISK_NULL_ARGUMENT;
     } else {
-      const sundisk_site where =
-          site ? *site
-               : sundisk_site{SUNDISK_DEFAULT_LON_DEG, SUNDISK_DEFAULT_LAT_DEG,
-                              SUNDISK_DEFAULT_ALT_M};
-      status = sundisk::observe(*table, t, where, sundisk::resolved(options), o, text);
+      const sundisk_site where = site
+                                     ? *site
+                                     : sundisk_site{SUNDISK_DEFAULT_LON_DEG,
+                                                    SUNDISK_DEFAULT_LAT_DEG, SUNDISK_DEFAULT_ALT_M};
+      status = sundisk::observe(sundisk::ephemeris::core_of(*table), t, where,
+                                sundisk::resolved(options), o, text);
     }
     put_message(message, size, status == SUNDISK_OK ? std::string() : text);
   } catch (...) {
@@ -95,7 +97,8 @@ extern "C" int sundisk_carrington_time(sundisk_table *table, double rotation,
       text = "no ephemeris table";
       status = SUNDISK_NULL_ARGUMENT;
     } else {
-      status = sundisk::carrington_time(*table, rotation, sundisk::resolved(options), found, text);
+      status = sundisk::carrington_time(sundisk::ephemeris::core_of(*table), rotation,
+                                        sundisk::resolved(options), found, text);
     }
     put_message(message, size, status == SUNDISK_OK ? std::string() : text);
   } catch (...) {

@@ -2,10 +2,10 @@
 
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/observe.h"
 
@@ -18,10 +18,31 @@ namespace {
 // times, and a Julian date held in one double resolves 40 microseconds.
 constexpr double tolerance_s = 1e-4;
 constexpr int max_steps = 30;
+// Less than the step of a Julian date held in one double (40 us), so that
+// each nudge below moves the instant.
+constexpr double nudge_s = 2e-5;
+
+// From an instant within the tolerance of the crossing, the first at which
+// the number is reached: a rotation's start then says rotation N, never
+// N - 1 with a longitude of 360 less a hair.
+int first_reaching(ephemeris::source &table, double rotation, const sundisk_options &options,
+                   double guess, double &t, std::string &message) {
+  sundisk_view earth;
+  for (int step = 0; step < max_steps; ++step) {
+    if (const int status = observe_earth(table, guess, options, earth, message)) return status;
+    if (earth.carrington >= rotation) {
+      t = guess;
+      return SUNDISK_OK;
+    }
+    guess += std::max(nudge_s, (rotation - earth.carrington) / carrington_per_s);
+  }
+  message = "no instant found for Carrington rotation " + std::to_string(rotation);
+  return SUNDISK_INTERNAL;
+}
 
 }  // namespace
 
-int carrington_time(sundisk_table &table, double rotation, const sundisk_options &options,
+int carrington_time(ephemeris::source &table, double rotation, const sundisk_options &options,
                     double &t, std::string &message) {
   t = 0;
   if (!std::isfinite(rotation)) {
@@ -46,10 +67,8 @@ int carrington_time(sundisk_table &table, double rotation, const sundisk_options
     // Earth differs from that by a few per cent over the year.
     const double dt = (rotation - earth.carrington) / carrington_per_s;
     guess += dt;
-    if (std::fabs(dt) < tolerance_s) {
-      t = guess;
-      return SUNDISK_OK;
-    }
+    if (std::fabs(dt) < tolerance_s)
+      return first_reaching(table, rotation, options, guess, t, message);
   }
   message = "no instant found for Carrington rotation " + std::to_string(rotation);
   return SUNDISK_INTERNAL;

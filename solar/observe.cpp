@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ephemeris/bodies.h"
-#include "ephemeris/handle.h"
 #include "solar/constants.h"
 #include "solar/disk.h"
 #include "solar/site.h"
@@ -24,21 +22,18 @@ constexpr double j2000_jd = 2451545.0;
 // The IAU 2015 prime meridian of the Sun at J2000 (Archinal et al. 2018).
 constexpr double iau_prime_meridian_deg = 84.176;
 
-bool finite(const sundisk_view &v) {
-  const sundisk_field *fields = nullptr;
-  const std::size_t n = sundisk_view_fields(&fields);
-  for (std::size_t k = 0; k < n; ++k) {
-    double x;
-    std::memcpy(&x, reinterpret_cast<const char *>(&v) + fields[k].offset, sizeof x);
-    if (!std::isfinite(x)) return false;
-  }
-  return true;
-}
+// Every member of a view is a double (solar/fields.cpp checks the table
+// against the struct).
+constexpr std::size_t view_members = sizeof(sundisk_view) / sizeof(double);
+static_assert(view_members * sizeof(double) == sizeof(sundisk_view));
 
-// Without the reader's final line break.
-bool failed(std::string &message) {
-  if (!message.empty() && message.back() == '\n') message.pop_back();
-  return false;
+bool finite(const sundisk_view &v) {
+  double x[view_members];
+  std::memcpy(x, &v, sizeof x);
+  // x * 0 is 0 for every finite x and NaN otherwise: one test for all.
+  double zero = 0;
+  for (const double m : x) zero += m * 0.0;
+  return zero == 0;
 }
 
 // The celestial intermediate pole (the north of the true equator of date)
@@ -89,19 +84,26 @@ double position_angle_deg(const double r[3], const double v_bary[3], double rsun
 struct instant_frame {
   report_times q;
   double pole[3];        // the celestial pole of date, GCRS
+  double sun_bary_r[3];  // the Sun from the barycentre, m
   double sun_bary_v[3];  // m/s
   sundisk_options options;
 };
 
-// One viewpoint at r (m) moving at v (m/s), both relative to the Sun.
-sundisk_view view_from(const instant_frame &f, const double r[3], const double v[3]) {
+// One viewpoint at r (m) moving at v (m/s), both relative to the Sun.  A
+// viewer whose motion is not known (`moving` false) gets no aberration and
+// no velocities (NaN); the almanac model, which needs the aberration, is
+// refused before this.
+sundisk_view view_from(const instant_frame &f, const double r[3], const double v[3],
+                       bool moving = true) {
   const double rsun_m = f.options.rsun_km * 1000.0;
   const double d = norm(r);
   const double light_s = (d - rsun_m) / speed_of_light_m_s;
   // The Sun's centre as the light left it: the viewer relative to it.
   const double retarded[3] = {r[0] + f.sun_bary_v[0] * light_s, r[1] + f.sun_bary_v[1] * light_s,
                               r[2] + f.sun_bary_v[2] * light_s};
-  const double v_bary[3] = {v[0] + f.sun_bary_v[0], v[1] + f.sun_bary_v[1], v[2] + f.sun_bary_v[2]};
+  double v_bary[3] = {0, 0, 0};
+  if (moving)
+    for (int k = 0; k < 3; ++k) v_bary[k] = v[k] + f.sun_bary_v[k];
 
   sundisk_view view{};
   if (f.options.model == SUNDISK_MODEL_CLASSIC) {
@@ -131,6 +133,7 @@ sundisk_view view_from(const instant_frame &f, const double r[3], const double v
   view.p_deg = position_angle_deg(retarded, v_bary, rsun_m, f.pole);
   view.radius_arcsec = std::asin(rsun_m / d) * arcsec_per_rad;
   view.light_time_s = light_s;
+  if (!moving) view.vr_m_s = view.vn_m_s = view.vw_m_s = std::nan("");
   return view;
 }
 
@@ -201,18 +204,9 @@ bool check_site(const sundisk_site &site, std::string &reason) {
 
 namespace {
 
-// The table's answer as a status.
-int states_at(sundisk_table &table, double jd_tt, ephemeris::solar_states &states,
-              std::string &message) {
-  if (ephemeris::solar_states_at(table, jd_tt, states, message)) return SUNDISK_OK;
-  failed(message);
-  return jd_tt < table.first_jd() || jd_tt > table.last_jd() ? SUNDISK_OUTSIDE_TABLE
-                                                             : SUNDISK_TABLE_DAMAGED;
-}
-
 // What both viewpoints share at epoch time t, and the Earth's centre
 // relative to the Sun (m, m/s).
-int frame_at(sundisk_table &table, double t, const sundisk_options &options, instant_frame &f,
+int frame_at(ephemeris::source &table, double t, const sundisk_options &options, instant_frame &f,
              double centre[6], std::string &message) {
   if (!model_name(options.model)) {
     message = "unknown model " + std::to_string(options.model);
@@ -231,27 +225,31 @@ int frame_at(sundisk_table &table, double t, const sundisk_options &options, ins
   f.q = times_of(t);
   f.options = options;
   ephemeris::solar_states states;
-  if (const int status = states_at(table, f.q.jd_tt, states, message)) return status;
+  if (const int status = table.solar_states_at(f.q.jd_tt, states, message)) return status;
   for (int k = 0; k < 3; ++k) {
     centre[k] = states.earth_from_sun[k] * metres_per_au;
     centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
+    f.sun_bary_r[k] = states.sun_from_barycentre[k] * metres_per_au;
     f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
   }
   pole_of_date(f.q.jd_tt, states, f.pole);
   return SUNDISK_OK;
 }
 
-// The Stonyhurst longitude: from the Earth's central meridian.
-double stonyhurst_deg(double l0_deg, double earth_l0_deg) {
-  double h = std::fmod(l0_deg - earth_l0_deg, 360.0);
-  if (h > 180) h -= 360;
+// The viewer's Stonyhurst longitude: the angle about the Sun's axis from
+// the Earth's centre (at c) to the viewer (at r), both now, in
+// (-180, 180] degrees.
+double stonyhurst_deg(const double r[3], const double c[3]) {
+  const double a = std::atan2(dot(solar_e2, r), dot(solar_e1, r));
+  const double b = std::atan2(dot(solar_e2, c), dot(solar_e1, c));
+  double h = std::remainder(a - b, two_pi) * deg_per_rad;
   if (h <= -180) h += 360;
   return h;
 }
 
 }  // namespace
 
-int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,
                   sundisk_view &earth, std::string &message) {
   earth = sundisk_view{};
   instant_frame f;
@@ -261,7 +259,7 @@ int observe_earth(sundisk_table &table, double t, const sundisk_options &options
   return SUNDISK_OK;
 }
 
-int observe(sundisk_table &table, double t, const sundisk_site &site,
+int observe(ephemeris::source &table, double t, const sundisk_site &site,
             const sundisk_options &options, observation &out, std::string &message) {
   out = observation{};
   if (!check_site(site, message)) return SUNDISK_BAD_SITE;
@@ -269,24 +267,18 @@ int observe(sundisk_table &table, double t, const sundisk_site &site,
   double centre[6];
   if (const int status = frame_at(table, t, options, f, centre, message)) return status;
 
-  const bool classic = options.model == SUNDISK_MODEL_CLASSIC;
-  const site_vectors s = classic ? rigid_earth_site(t, site.lat_deg * rad_per_deg,
-                                                    site.lon_deg * rad_per_deg, site.alt_m)
-                                 : wgs84_site(t, site);
+  double itrs[3];
+  const site_vectors s = options.model == SUNDISK_MODEL_CLASSIC
+                             ? rigid_earth_site(t, site.lat_deg * rad_per_deg,
+                                                site.lon_deg * rad_per_deg, site.alt_m, itrs)
+                             : wgs84_site(t, site, itrs);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];
     at_site[k + 3] = centre[k + 3] + s.vel[k];
   }
   observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
-  o.earth.hgln_deg = 0;
-  o.site.hgln_deg = stonyhurst_deg(o.site.l0_deg, o.earth.l0_deg);
-  double itrs[3];
-  if (classic)
-    rigid_earth_site_fixed(site.lat_deg * rad_per_deg, site.lon_deg * rad_per_deg, site.alt_m,
-                           itrs);
-  else
-    site_itrs(site, itrs);
+  o.site.hgln_deg = stonyhurst_deg(at_site, centre);
   o.site.itrs_x_m = itrs[0];
   o.site.itrs_y_m = itrs[1];
   o.site.itrs_z_m = itrs[2];
@@ -298,6 +290,75 @@ int observe(sundisk_table &table, double t, const sundisk_site &site,
     return SUNDISK_BAD_SITE;
   }
   out = o;
+  return SUNDISK_OK;
+}
+
+int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+                 const sundisk_options &options, sundisk_view &out, std::string &message) {
+  out = sundisk_view{};
+  if (observer.what == observer_spec::kind::site) {
+    observation both;
+    const int status = observe(table, t, observer.site, options, both, message);
+    if (status == SUNDISK_OK) out = both.site;
+    return status;
+  }
+  const bool moving = observer.what != observer_spec::kind::state || observer.has_velocity;
+  if (!moving && options.model == SUNDISK_MODEL_ALMANAC) {
+    message = "the almanac model aberrates by the viewer's velocity, which is not given";
+    return SUNDISK_BAD_OPTION;
+  }
+  instant_frame f;
+  double centre[6];
+  if (const int status = frame_at(table, t, options, f, centre, message)) return status;
+  double at[6] = {centre[0], centre[1], centre[2], centre[3], centre[4], centre[5]};
+  switch (observer.what) {
+    case observer_spec::kind::earth_centre:
+    case observer_spec::kind::site:
+      break;
+    case observer_spec::kind::body: {
+      // The Earth's centre as the solar states have it, to the bit.
+      if (observer.body == SUNDISK_EARTH) break;
+      double au[6];
+      if (const int status = table.state(observer.body, SUNDISK_SUN, false, f.q.jd_tt, au, message))
+        return status;
+      for (int k = 0; k < 3; ++k) {
+        at[k] = au[k] * metres_per_au;
+        at[k + 3] = au[k + 3] * mps_per_au_per_day;
+      }
+      break;
+    }
+    case observer_spec::kind::state:
+      for (int k = 0; k < 6; ++k) at[k] = observer.state[k];
+      if (observer.barycentric)
+        for (int k = 0; k < 3; ++k) {
+          at[k] -= f.sun_bary_r[k];
+          at[k + 3] -= f.sun_bary_v[k];
+        }
+      break;
+  }
+  // Inside the Sun no view means anything.
+  if (!(norm(at) > f.options.rsun_km * 1000.0)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "the viewer is %g km from the Sun's centre, inside the Sun",
+                  norm(at) / 1000.0);
+    message = text;
+    return SUNDISK_BAD_SITE;
+  }
+  sundisk_view v = view_from(f, at, at + 3, moving);
+  v.hgln_deg = observer.what == observer_spec::kind::earth_centre ? 0 : stonyhurst_deg(at, centre);
+  // No Earth-fixed position off the Earth.
+  const bool on_earth =
+      observer.what == observer_spec::kind::earth_centre ||
+      (observer.what == observer_spec::kind::body && observer.body == SUNDISK_EARTH);
+  if (!on_earth) v.itrs_x_m = v.itrs_y_m = v.itrs_z_m = std::nan("");
+  sundisk_view check = v;
+  if (!moving) check.vr_m_s = check.vn_m_s = check.vw_m_s = 0;
+  if (!on_earth) check.itrs_x_m = check.itrs_y_m = check.itrs_z_m = 0;
+  if (!finite(check)) {
+    message = "no finite view from the viewer's state";
+    return SUNDISK_BAD_SITE;
+  }
+  out = v;
   return SUNDISK_OK;
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "ephemeris/handle.h"
+#include "ephemeris/source.h"
+
 namespace sundisk {
 
 struct observation {
@@ -32,11 +35,37 @@ bool check_site(const sundisk_site &site, std::string &reason);
 
 // Both views at epoch time t: a sundisk_status, with the message and both
 // views zero on failure.
-int observe(sundisk_table &table, double t, const sundisk_site &site,
+int observe(ephemeris::source &table, double t, const sundisk_site &site,
             const sundisk_options &options, observation &out, std::string &message);
 
+// The same on the source a handle holds, for the program.
+inline int observe(sundisk_table &table, double t, const sundisk_site &site,
+                   const sundisk_options &options, observation &out, std::string &message) {
+  return observe(ephemeris::core_of(table), t, site, options, out, message);
+}
+
+// Who views: the Earth's centre, a site, a body of the ephemeris, or a
+// state relative to the Sun (or the solar-system barycentre) on the
+// ephemeris's axes (ICRF), metres and m/s.
+struct observer_spec {
+  enum class kind { earth_centre, site, body, state };
+  kind what = kind::earth_centre;
+  sundisk_site site{};       // site
+  int body = SUNDISK_EARTH;  // body: enum sundisk_body
+  double state[6] = {};      // state: position, velocity
+  bool has_velocity = true;  // state: false when the velocity is not known
+  bool barycentric = false;  // state: relative to the barycentre, not the Sun
+};
+
+// The view from one observer at epoch time t: a sundisk_status, with the
+// message and the view zero on failure.  Without a velocity the view has
+// no aberration and NaN velocities (the almanac model is refused); off the
+// Earth the Earth-fixed position is NaN.
+int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+                 const sundisk_options &options, sundisk_view &out, std::string &message);
+
 // The view from the Earth's centre alone, as observe gives it.
-int observe_earth(sundisk_table &table, double t, const sundisk_options &options,
+int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,
                   sundisk_view &earth, std::string &message);
 
 }  // namespace sundisk

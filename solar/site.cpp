@@ -2,7 +2,6 @@
 
 #include <erfa.h>
 #include <erfam.h>
-
 #include <sundisk/time.h>
 
 #include <cmath>
@@ -11,7 +10,8 @@
 
 namespace sundisk {
 
-site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m) {
+site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m,
+                              double fixed[3]) {
   const double s = std::sin(lat_rad), c = std::cos(lat_rad);
   // The radius is multiplied by the square root, not divided by it: the
   // model's own form, kept for its published results.
@@ -23,19 +23,16 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   const double since = std::fmod(t - zero_meridian_epoch_s, sidereal_day_s);
   const double theta = two_pi * since / sidereal_day_s + lon_rad;
   const double st = std::sin(theta), ct = std::cos(theta);
+  if (fixed) {
+    fixed[0] = rho * std::cos(lon_rad);
+    fixed[1] = rho * std::sin(lon_rad);
+    fixed[2] = h * s;
+  }
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
 }
 
-void rigid_earth_site_fixed(double lat_rad, double lon_rad, double alt_m, double xyz[3]) {
-  const double s = std::sin(lat_rad), c = std::cos(lat_rad);
-  const double h =
-      alt_m + earth_equatorial_radius_m * std::sqrt(1.0 + -earth_eccentricity_squared * s * s);
-  xyz[0] = c * h * std::cos(lon_rad);
-  xyz[1] = c * h * std::sin(lon_rad);
-  xyz[2] = h * s;
-}
-
-site_vectors wgs84_site(double t, const sundisk_site &site) {
+site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3]) {
+  if (fixed) site_itrs(site, fixed);
   double tai_minus_utc_s = 0;
   sundisk_tai_minus_utc(t, &tai_minus_utc_s);
   const double utc_s = t - tai_minus_utc_s;

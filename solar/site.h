@@ -13,16 +13,15 @@ struct site_vectors {
 };
 
 // The site at epoch time t (s); latitude and longitude in radians, the
-// altitude in metres above the model radius.
-site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m);
-
-// The same site fixed to the Earth (the frame that turns with it), metres.
-void rigid_earth_site_fixed(double lat_rad, double lon_rad, double alt_m, double xyz[3]);
+// altitude in metres above the model radius.  `fixed`, when not null,
+// receives the same site in the frame that turns with the Earth, metres.
+site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m,
+                              double fixed[3] = nullptr);
 
 // The site at epoch time t from its WGS84 longitude, latitude and height,
 // in the GCRS: IAU 2006/2000A precession-nutation and the Earth rotation
-// angle, UT1 taken as UTC, no polar motion.
-site_vectors wgs84_site(double t, const sundisk_site &site);
+// angle, UT1 taken as UTC, no polar motion; `fixed` as for the rigid Earth.
+site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3] = nullptr);
 
 // The site's Earth-fixed (ITRS) position, metres, from its WGS84 geodetic
 // longitude, latitude and height.  Zeros where WGS84 cannot place it.

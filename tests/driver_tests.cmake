@@ -27,3 +27,12 @@ else()
   set_tests_properties(formats_test PROPERTIES TIMEOUT 300 ENVIRONMENT
     "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;SUNDISK_TABLE_FILE=${SUNDISK_BUILD_DATADIR}/${SUNDISK_TABLE_NAME}")
 endif()
+
+# Every example of the README and docs/ against what the program and the
+# module print.
+if(NOT pytest_missing)
+  add_test(NAME docs_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_SOURCE_DIR}/python/test_docs.py)
+  set_tests_properties(docs_test PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR}")
+endif()

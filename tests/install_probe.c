@@ -2,6 +2,7 @@
  * function through the umbrella header and checks what it gets. */
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <sundisk/sundisk.h>
@@ -32,6 +33,14 @@ int main(void) {
   gc_observer_ephem(pos, vel, t, 0.0, 0.0, 0.0);
   check(fabs(pos[0] - 6378137.0) < 1e-6 && fabs(pos[1]) < 1e-6 && fabs(vel[1] - 465.1011) < 1e-3,
         "gc_observer_ephem at the zero-meridian instant");
+
+  /* The table SUNDISK_EXPECTED_TABLE names: the installation's own, which
+   * the shared library finds beside itself with no environment variable,
+   * even after the prefix moved. */
+  const char *expected = getenv("SUNDISK_EXPECTED_TABLE");
+  printf("install probe: default table %s\n", pleph_default_table());
+  check(expected && strcmp(pleph_default_table(), expected) == 0,
+        "pleph_default_table names the installation's table");
 
   const double jd = 2451545.0;
   double a[6], b[6], c[6], d[6], e[6];

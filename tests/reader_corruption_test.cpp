@@ -6,6 +6,9 @@
 // prints it (the historical function), and the good table opens and
 // evaluates exactly as before right after.
 #include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+#include <sundisk/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +28,10 @@
 #include <vector>
 
 #include "driver/entry.h"
-#include "tests/driver_reference.h"
-#include <sundisk/ephemeris.h>
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
+#include "tests/driver_reference.h"
+#include "tests/reader_status.h"
 #include "tests/reader_stderr.h"
 
 namespace {
@@ -51,6 +54,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct evaluation {
   int rc = -1;
+  int status = -1;  // as the core gives it
   std::string err;
   eph::series_states rows;
   double emrat = 0;
@@ -65,7 +69,9 @@ evaluation evaluate(const std::string &path, double jd) {
   for (eph::state_vector &v : e.rows) v.fill(-999.0);
   eph::series_set every;
   for (int i = 0; i < eph::series_count; ++i) every.add(static_cast<series>(i));
-  eph::table *t = rd::table_for(path.c_str(), e.err);
+  eph::source *s = nullptr;
+  e.status = rd::source_for(path.c_str(), s, e.err);
+  auto *t = dynamic_cast<eph::table *>(s);
   if (t == nullptr) {
     e.rc = 1;
     return e;
@@ -73,7 +79,8 @@ evaluation evaluate(const std::string &path, double jd) {
   e.emrat = t->header().earth_moon_mass_ratio;
   e.nut_count = t->header().block(series::nutations).coefficients;
   e.lib_count = t->header().block(series::librations).coefficients;
-  e.rc = t->evaluate(jd, 0, every, false, e.rows, e.err) ? 0 : 1;
+  e.status = t->evaluate(jd, 0, every, false, e.rows, e.err);
+  e.rc = e.status == SUNDISK_OK ? 0 : 1;
   return e;
 }
 
@@ -88,23 +95,33 @@ struct face_result {
   int rc = -1;
   vec6 out;
   std::string message;
+  int observed = -1;  // the status of an observation in the same record
+  std::string observe_message;
 };
 
-// The Earth from the Sun through a handle of its own: the message as
-// returned, without its newline.
-face_result through_a_handle(const std::string &path, double jd) {
+// The Earth from the Sun through a handle of its own, in data record
+// `record`: the message as returned, without its newline; and the
+// observation of the program's instant there.
+face_result through_a_handle(const std::string &path, int record) {
+  const double jd = in_record[record];
   face_result r;
   r.out.fill(-999.0);
   char message[1024];
-  sundisk_table *h = sundisk_table_open(path.c_str(), message, sizeof message);
+  sundisk_table *h = nullptr;
+  r.rc = sundisk_table_open_status(path.c_str(), &h, message, sizeof message);
   if (h == nullptr) {
-    r.rc = 1;
     r.message = message;
     return r;
   }
   r.opened = true;
   r.rc = sundisk_table_state(h, 3, 11, 0, jd, r.out.data(), message, sizeof message);
   r.message = message;
+  double t = 0;
+  if (sundisk_parse_time(instants[record], &t) == 0) {
+    sundisk_view earth, site;
+    r.observed = sundisk_observe(h, t, nullptr, &earth, &site, message, sizeof message);
+    r.observe_message = message;
+  }
   sundisk_table_close(h);
   return r;
 }
@@ -217,7 +234,7 @@ class reader_corruption_test : public ::testing::Test {
     d.apply(b);
     const std::string path = write(b);
     const evaluation e = evaluate(path, in_record[d.record]);
-    const face_result handle = through_a_handle(path, in_record[d.record]);
+    const face_result handle = through_a_handle(path, d.record);
     const face_result historical = through_the_historical_function(path, in_record[d.record]);
     const program_run p = run_program(path, d.record);
     if (d.message.empty()) {
@@ -226,6 +243,7 @@ class reader_corruption_test : public ::testing::Test {
       EXPECT_TRUE(same_results(e, reference_[d.record]));
       EXPECT_EQ(handle.rc, 0) << handle.message;
       EXPECT_EQ(handle.message, "");
+      EXPECT_EQ(handle.observed, SUNDISK_OK) << handle.observe_message;
       EXPECT_EQ(historical.rc, 0) << historical.message;
       EXPECT_EQ(historical.message, "");
       EXPECT_EQ(handle.out, historical.out);
@@ -235,10 +253,18 @@ class reader_corruption_test : public ::testing::Test {
     } else {
       const std::string message = formatted(d.message, path);
       EXPECT_EQ(e.rc, 1);
-      EXPECT_EQ(e.err, message);
+      EXPECT_EQ(e.err + "\n", message);  // the core's message has no newline
       EXPECT_EQ(e[series::sun][0], -999.0) << "a state vector was written";
-      EXPECT_EQ(handle.rc, 1);
+      EXPECT_NE(status_of_message(message), -1) << message;
+      EXPECT_EQ(e.status, status_of_message(message));
+      EXPECT_EQ(handle.rc, status_of_message(message));
       EXPECT_EQ(handle.message + "\n", message);
+      // The solar core passes the reader's status on, with its message.
+      if (handle.opened) {
+        EXPECT_EQ(handle.observed, status_of_message(handle.observe_message))
+            << handle.observe_message;
+        EXPECT_NE(handle.observed, SUNDISK_OK);
+      }
       if (handle.opened) {
         EXPECT_EQ(handle.out, vec6{});
       }
@@ -523,15 +549,16 @@ TEST_F(reader_corruption_test, paths_that_are_not_readable_tables) {
     SCOPED_TRACE("'" + path + "'");
     const evaluation e = evaluate(path, in_record[2]);
     EXPECT_EQ(e.rc, 1);
-    EXPECT_EQ(e.err, formatted(unable, path));
+    EXPECT_EQ(e.status, SUNDISK_TABLE_UNREADABLE);
+    EXPECT_EQ(e.err + "\n", formatted(unable, path));
     EXPECT_EQ(rd::open_header(), nullptr);
     const face_result historical = through_the_historical_function(path, in_record[2]);
     EXPECT_EQ(historical.rc, 1);
     EXPECT_EQ(historical.message, formatted(unable, path));
     EXPECT_EQ(historical.out, vec6{});
     if (!path.empty()) {  // an empty path names the default table to -f and to a handle
-      const face_result handle = through_a_handle(path, in_record[2]);
-      EXPECT_EQ(handle.rc, 1);
+      const face_result handle = through_a_handle(path, 2);
+      EXPECT_EQ(handle.rc, SUNDISK_TABLE_UNREADABLE);
       EXPECT_EQ(handle.message + "\n", formatted(unable, path));
       const program_run p = run_program(path, 2);
       EXPECT_EQ(p.status, 1);
@@ -549,8 +576,9 @@ TEST_F(reader_corruption_test, a_file_without_read_permission) {
   const std::string unable = formatted("** Error: Unable to open file \"%s\" for read\n", path);
   const evaluation e = evaluate(path, in_record[2]);
   EXPECT_EQ(e.rc, 1);
-  EXPECT_EQ(e.err, unable);
-  EXPECT_EQ(through_a_handle(path, in_record[2]).message + "\n", unable);
+  EXPECT_EQ(e.status, SUNDISK_TABLE_UNREADABLE);
+  EXPECT_EQ(e.err + "\n", unable);
+  EXPECT_EQ(through_a_handle(path, 2).message + "\n", unable);
   EXPECT_EQ(through_the_historical_function(path, in_record[2]).message, unable);
   EXPECT_TRUE(same_results(evaluate(good_table, in_record[2]), reference_[2]));
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ephemeris/chebyshev.h"
-#include "ephemeris/table.h"
+#include "ephemeris/hooks.h"
 
 namespace {
 

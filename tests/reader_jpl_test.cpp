@@ -2,6 +2,7 @@
 // data: JPL's own test points through both faces, DE200 against DE405, the
 // default table.
 #include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
 
 #include <array>
 #include <cmath>
@@ -14,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
 #include "tests/reader_stderr.h"
 
@@ -154,12 +154,14 @@ TEST_F(reader_jpl_test, pairs_against_the_series_as_read) {
   const char *table = pleph_default_table();
   const double jd = 2451545.0;
   std::string message;
-  std::optional<eph::table> t = eph::table::open(table, message);
-  ASSERT_TRUE(t) << message;
+  std::optional<eph::table> t;
+  ASSERT_EQ(eph::table::open(table, t, message), SUNDISK_OK) << message;
   eph::series_states s;
-  ASSERT_TRUE(t->evaluate(
-      jd, 0, {series::mercury, series::earth_moon_barycentre, series::geocentric_moon, series::sun},
-      false, s, message))
+  ASSERT_EQ(t->evaluate(jd, 0,
+                        {series::mercury, series::earth_moon_barycentre, series::geocentric_moon,
+                         series::sun},
+                        false, s, message),
+            SUNDISK_OK)
       << message;
   const double emrat = t->header().earth_moon_mass_ratio;
   EXPECT_EQ(emrat, 81.30056);

@@ -4,6 +4,7 @@
 // goes through the historical function and, on a handle of its own, the
 // reentrant one; the two must agree.
 #include <gtest/gtest.h>
+#include <sundisk/ephemeris.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include <sundisk/ephemeris.h>
-#include "ephemeris/historical.h"
+#include "ephemeris/hooks.h"
 #include "ephemeris/table.h"
+#include "tests/reader_status.h"
 #include "tests/reader_stderr.h"
 
 namespace {
@@ -165,13 +166,16 @@ struct call_result {
   std::string err;
 };
 
-// The same request on a handle of its own: the same status, the same bits
-// and the printed message without its newline.  Only the historical
-// function takes |jd| < 1 for an opening request.
+// The same request on a handle of its own: a failure there too, with the
+// status its message goes with, the same bits and the printed message
+// without its newline.  Only the historical function takes |jd| < 1 for
+// an opening request.
 void agrees_with_a_handle(const call_result &r, int target, int centre, const std::string &path,
                           double jd, int km) {
   char message[1024];
-  sundisk_table *h = sundisk_table_open(path.c_str(), message, sizeof message);
+  sundisk_table *h = nullptr;
+  const int opened = sundisk_table_open_status(path.c_str(), &h, message, sizeof message);
+  EXPECT_EQ(opened, status_of_message(message)) << message;
   if (h == nullptr) {
     // Both failed at the opening, unless the historical one never got there.
     if (rd::open_header() == nullptr && !r.err.empty()) {
@@ -185,14 +189,15 @@ void agrees_with_a_handle(const call_result &r, int target, int centre, const st
   const int rc =
       sundisk_table_state(h, target, centre, km, jd, out.data(), message, sizeof message);
   sundisk_table_close(h);
+  EXPECT_EQ(rc, status_of_message(message)) << message;
   if (std::fabs(jd) < 1 && r.rc == 1 && r.err.empty()) {
-    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(rc, SUNDISK_OUTSIDE_TABLE);
     EXPECT_EQ(std::string(message).rfind("Requested JED not within ephemeris limits:\n", 0), 0u)
         << message;
     EXPECT_EQ(out, vec6{});
     return;
   }
-  EXPECT_EQ(rc, r.rc);
+  EXPECT_EQ(rc != SUNDISK_OK, r.rc != 0);
   EXPECT_EQ(std::memcmp(out.data(), r.out.data(), sizeof out), 0) << "the handle's answer differs";
   EXPECT_EQ(*message ? std::string(message) + "\n" : std::string(), r.err);
 }
@@ -221,7 +226,7 @@ state_result call_state(const std::string &path, double jed0, double jed1,
   state_result r;
   for (eph::state_vector &v : r.rows) v.fill(untouched);
   eph::table *t = rd::table_for(path.c_str(), r.err);
-  r.rc = t != nullptr && t->evaluate(jed0, jed1, wanted, km, r.rows, r.err) ? 0 : 1;
+  r.rc = t != nullptr && t->evaluate(jed0, jed1, wanted, km, r.rows, r.err) == SUNDISK_OK ? 0 : 1;
   return r;
 }
 
@@ -676,13 +681,14 @@ TEST_F(reader_table_test, record_boundaries_and_the_span_limits) {
     double jd;
     const char *message;
   };
+  // The core's messages, without the newline the historical functions add.
   const Outside outside[] = {
       {day0 + 64.25,
        "Requested JED not within ephemeris limits:\n"
-       "2451600.750000 < 2451536.500000 || > 2451600.500000\n"},
+       "2451600.750000 < 2451536.500000 || > 2451600.500000"},
       {day0 - 0.000001,
        "Requested JED not within ephemeris limits:\n"
-       "2451536.499999 < 2451536.500000 || > 2451600.500000\n"},
+       "2451536.499999 < 2451536.500000 || > 2451600.500000"},
   };
   for (const Outside &o : outside) {
     SCOPED_TRACE(o.jd);

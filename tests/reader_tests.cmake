@@ -13,3 +13,8 @@ if(TARGET sundisk_tables)
     add_dependencies(${t} sundisk_tables)
   endforeach()
 endif()
+# The hooks into the reader, which the library leaves out.
+foreach(t reader_interp_test reader_table_test reader_jpl_test reader_corruption_test
+          reader_api_test reader_thread_test)
+  target_link_libraries(${t} PRIVATE sundisk_ephemeris_hooks)
+endforeach()

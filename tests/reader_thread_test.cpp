@@ -83,7 +83,7 @@ TEST(reader_thread_test, handles_in_threads_give_the_single_thread_answers) {
   for (std::thread &t : workers) t.join();
 
   int failures = 0;
-  for (const answer &a : expected) failures += a.rc;
+  for (const answer &a : expected) failures += a.rc != 0;
   EXPECT_GE(failures, 2);
   for (int w = 0; w < threads; ++w) {
     SCOPED_TRACE(w);

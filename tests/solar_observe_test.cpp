@@ -150,20 +150,48 @@ TEST(observe_test, failures_give_the_message_and_zero_views) {
   const double y2100 = (2488069.5 - 2443144.5) * 86400;
   const double nan = std::nan("");
   const failure_case cases[] = {
-      {"a date after the table", table.t, y2100, {0, 0, 0}, SUNDISK_OUTSIDE_TABLE,
+      {"a date after the table",
+       table.t,
+       y2100,
+       {0, 0, 0},
+       SUNDISK_OUTSIDE_TABLE,
        "Requested JED not within ephemeris limits:\n2488069.500373 < 2436912.500000 || > "
        "2473488.500000"},
-      {"an altitude that would overflow", table.t, 7e8, {-118.0577, 34.2241, 1e308},
-       SUNDISK_BAD_SITE, "altitude 1e+308 is outside -12000 to 1e+08 m"},
-      {"a latitude beyond the pole", table.t, 7e8, {0, 95, 0}, SUNDISK_BAD_SITE,
+      {"an altitude that would overflow",
+       table.t,
+       7e8,
+       {-118.0577, 34.2241, 1e308},
+       SUNDISK_BAD_SITE,
+       "altitude 1e+308 is outside -12000 to 1e+08 m"},
+      {"a latitude beyond the pole",
+       table.t,
+       7e8,
+       {0, 95, 0},
+       SUNDISK_BAD_SITE,
        "latitude 95 is outside -90 to 90 degrees"},
-      {"a longitude of 1e20", table.t, 7e8, {1e20, 0, 0}, SUNDISK_BAD_SITE,
+      {"a longitude of 1e20",
+       table.t,
+       7e8,
+       {1e20, 0, 0},
+       SUNDISK_BAD_SITE,
        "longitude 1e+20 is outside -360 to 360 degrees"},
-      {"below the Earth's centre", table.t, 7e8, {0, 0, -7e6}, SUNDISK_BAD_SITE,
+      {"below the Earth's centre",
+       table.t,
+       7e8,
+       {0, 0, -7e6},
+       SUNDISK_BAD_SITE,
        "altitude -7000000 is outside -12000 to 1e+08 m"},
-      {"a latitude that is no number", table.t, 7e8, {0, nan, 0}, SUNDISK_BAD_SITE,
+      {"a latitude that is no number",
+       table.t,
+       7e8,
+       {0, nan, 0},
+       SUNDISK_BAD_SITE,
        "latitude nan is not a number"},
-      {"an instant that is no number", table.t, nan, {0, 0, 0}, SUNDISK_BAD_TIME,
+      {"an instant that is no number",
+       table.t,
+       nan,
+       {0, 0, 0},
+       SUNDISK_BAD_TIME,
        "the instant is not finite"},
       {"no table", nullptr, 7e8, {0, 0, 0}, SUNDISK_NULL_ARGUMENT, "no ephemeris table"},
   };
@@ -244,6 +272,225 @@ TEST(observe_test, separate_handles_in_threads_agree_with_one_thread) {
   for (auto &t : threads) t.join();
   for (const auto &r : results)
     ASSERT_EQ(std::memcmp(r.data(), single.data(), single.size() * sizeof(observation)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Turns an Earth-fixed vector about the z axis by angle a.
+void turned(const double in[3], double a, double out[3]) {
+  out[0] = std::cos(a) * in[0] - std::sin(a) * in[1];
+  out[1] = std::sin(a) * in[0] + std::cos(a) * in[1];
+  out[2] = in[2];
+}
+
+TEST(observe_test, the_viewers_stonyhurst_longitude_and_earth_fixed_position) {
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  struct where_case {
+    const char *note;
+    sundisk_site site;
+    double t;
+  };
+  const where_case cases[] = {
+      {"the default site", {-118.0577, 34.2241, 1742}, 7.2e8},
+      {"on the date line, south", {180, -45, 0}, 1.2e9},
+      {"at the north pole, high", {0, 90, 1e5}, 1.5e9},
+      {"west of Greenwich at the equator", {-0.001, 0, 0}, 4e8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC}) {
+      const sundisk_options options{model, 0};
+      sundisk_view earth, site;
+      ASSERT_EQ(sundisk_observe_with(table.t, c.t, &c.site, &options, &earth, &site, nullptr, 0),
+                SUNDISK_OK);
+      // The Earth's centre is the origin of both.
+      EXPECT_EQ(earth.hgln_deg, 0.0);
+      EXPECT_EQ(earth.itrs_x_m, 0.0);
+      EXPECT_EQ(earth.itrs_y_m, 0.0);
+      EXPECT_EQ(earth.itrs_z_m, 0.0);
+      // The site's Stonyhurst longitude is the geometric angle from the
+      // Earth's centre, near 0 and never wrapped to near 360: the L0s'
+      // difference in the classic model, which has neither light time nor
+      // aberration; in iau the two light times differ by 21 ms (4e-6 deg
+      // of the Sun's turn), in almanac the diurnal aberration adds 0.3".
+      EXPECT_GT(site.hgln_deg, -180.0);
+      EXPECT_LE(site.hgln_deg, 180.0);
+      EXPECT_LT(std::fabs(site.hgln_deg), 0.01);
+      double d = site.l0_deg - earth.l0_deg - site.hgln_deg;
+      d -= 360.0 * std::round(d / 360.0);
+      EXPECT_NEAR(d, 0.0,
+                  model == SUNDISK_MODEL_CLASSIC ? 1e-9
+                  : model == SUNDISK_MODEL_IAU   ? 1e-5
+                                                 : 1e-4);
+      const double r = std::sqrt(site.itrs_x_m * site.itrs_x_m + site.itrs_y_m * site.itrs_y_m +
+                                 site.itrs_z_m * site.itrs_z_m);
+      EXPECT_NEAR(r, 6.37e6 + c.site.alt_m, 3e4);
+      if (model == SUNDISK_MODEL_CLASSIC) {
+        // The classic site is the rigid Earth's: its Earth-fixed position,
+        // turned by the Earth's angle since the zero meridian's instant,
+        // is where gc_observer_ephem puts it.
+        const double fixed[3] = {site.itrs_x_m, site.itrs_y_m, site.itrs_z_m};
+        const double angle =
+            two_pi * std::fmod(c.t - zero_meridian_epoch_s, sidereal_day_s) / sidereal_day_s;
+        double expected[3], pos[3], vel[3];
+        turned(fixed, angle, expected);
+        gc_observer_ephem(pos, vel, c.t, c.site.lat_deg * rad_per_deg, c.site.lon_deg * rad_per_deg,
+                          c.site.alt_m);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(expected[k], pos[k], 1e-6) << k;
+      } else {
+        // WGS84, against values from astropy's EarthLocation.from_geodetic.
+        if (c.site.lon_deg == -118.0577) {
+          EXPECT_NEAR(site.itrs_x_m, -2483859.9441754175, 1e-6);
+          EXPECT_NEAR(site.itrs_y_m, -4660133.476601872, 1e-6);
+          EXPECT_NEAR(site.itrs_z_m, 3568007.4311153484, 1e-6);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(carrington_test, every_rotation_of_the_table_starts_at_its_own_number) {
+  // A rotation time found a hair before the start read N - 1 with L0 a hair
+  // below 360 beside it; the first instant at or after the start reads N.
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC}) {
+    SCOPED_TRACE(model);
+    const sundisk_options options{model, 0};
+    int found = 0;
+    for (int n = 1420; n <= 2770; ++n) {
+      double t = 0;
+      char message[512];
+      const int status = sundisk_carrington_time(table.t, n, &options, &t, message, sizeof message);
+      if (status == SUNDISK_OUTSIDE_TABLE) continue;  // the first and last of the span
+      ASSERT_EQ(status, SUNDISK_OK) << n << ": " << message;
+      sundisk_view earth;
+      ASSERT_EQ(sundisk_observe_with(table.t, t, nullptr, &options, &earth, nullptr, nullptr, 0),
+                SUNDISK_OK);
+      ASSERT_EQ(std::floor(earth.carrington), n) << n;
+      ASSERT_LT(earth.carrington - n, 1e-9) << n;  // within 40 us of the start
+      ASSERT_GT(earth.l0_deg, 359.9999) << n;
+      ++found;
+    }
+    EXPECT_GT(found, 1300);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool same_bits(const sundisk_view &a, const sundisk_view &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views) {
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  ephemeris::source &source = ephemeris::core_of(*table.t);
+  const double t = 1.5e9;
+  const sundisk_site site{104.1, -25.3, 1600};
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC}) {
+    SCOPED_TRACE(model);
+    const sundisk_options options{model, nominal_rsun_km};
+    observation both;
+    std::string message;
+    ASSERT_EQ(observe(source, t, site, options, both, message), SUNDISK_OK);
+
+    observer_spec earth, at_site, body;
+    at_site.what = observer_spec::kind::site;
+    at_site.site = site;
+    body.what = observer_spec::kind::body;
+    body.body = SUNDISK_EARTH;
+    sundisk_view v;
+    ASSERT_EQ(observe_from(source, t, earth, options, v, message), SUNDISK_OK);
+    EXPECT_TRUE(same_bits(v, both.earth));
+    ASSERT_EQ(observe_from(source, t, at_site, options, v, message), SUNDISK_OK);
+    EXPECT_TRUE(same_bits(v, both.site));
+    ASSERT_EQ(observe_from(source, t, body, options, v, message), SUNDISK_OK);
+    EXPECT_TRUE(same_bits(v, both.earth));
+
+    // The Earth's centre given as a state, relative to the Sun and to the
+    // barycentre, is the same viewer.
+    const double jd = (t + tt_minus_tai_s) / seconds_per_day + epoch_jd;
+    double e[6], sun[6];
+    ASSERT_EQ(source.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, e, message), SUNDISK_OK);
+    ASSERT_EQ(source.state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, jd, sun, message),
+              SUNDISK_OK);
+    observer_spec state;
+    state.what = observer_spec::kind::state;
+    for (const bool barycentric : {false, true}) {
+      SCOPED_TRACE(barycentric);
+      state.barycentric = barycentric;
+      for (int k = 0; k < 6; ++k) {
+        const double unit = k < 3 ? metres_per_au : mps_per_au_per_day;
+        state.state[k] = (e[k] + (barycentric ? sun[k] : 0)) * unit;
+      }
+      ASSERT_EQ(observe_from(source, t, state, options, v, message), SUNDISK_OK);
+      EXPECT_NEAR(v.dist_au, both.earth.dist_au, 1e-15);
+      EXPECT_NEAR(v.l0_deg, both.earth.l0_deg, 1e-9);
+      EXPECT_NEAR(v.b0_deg, both.earth.b0_deg, 1e-9);
+      EXPECT_NEAR(v.p_deg, both.earth.p_deg, 1e-9);
+      EXPECT_NEAR(v.vr_m_s, both.earth.vr_m_s, 1e-6);
+      EXPECT_NEAR(v.vw_m_s, both.earth.vw_m_s, 1e-6);
+      EXPECT_NEAR(std::fabs(v.hgln_deg), 0.0, 1e-9);
+      EXPECT_TRUE(std::isnan(v.itrs_x_m));  // a state says nothing of the Earth
+    }
+    // Without its velocity: no velocities, and no aberration.
+    state.barycentric = false;
+    state.has_velocity = false;
+    for (int k = 0; k < 6; ++k) state.state[k] = e[k] * (k < 3 ? metres_per_au : 0);
+    const int status = observe_from(source, t, state, options, v, message);
+    if (model == SUNDISK_MODEL_ALMANAC) {
+      EXPECT_EQ(status, SUNDISK_BAD_OPTION);
+      EXPECT_EQ(message,
+                "the almanac model aberrates by the viewer's velocity, which is not given");
+      continue;
+    }
+    ASSERT_EQ(status, SUNDISK_OK) << message;
+    EXPECT_TRUE(std::isnan(v.vr_m_s) && std::isnan(v.vn_m_s) && std::isnan(v.vw_m_s));
+    EXPECT_NEAR(v.l0_deg, both.earth.l0_deg, 1e-9);
+    EXPECT_NEAR(v.b0_deg, both.earth.b0_deg, 1e-9);
+    // Annual aberration moves the pole point by up to 20" across the disk's
+    // 16': P by well under a degree, and not by nothing.
+    EXPECT_NEAR(v.p_deg, both.earth.p_deg, 0.01);
+  }
+}
+
+TEST(observe_from_test, bodies_and_refusals) {
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  ephemeris::source &source = ephemeris::core_of(*table.t);
+  const sundisk_options iau{SUNDISK_MODEL_IAU, nominal_rsun_km};
+  observer_spec mars;
+  mars.what = observer_spec::kind::body;
+  mars.body = SUNDISK_MARS;
+  sundisk_view v;
+  std::string message;
+  ASSERT_EQ(observe_from(source, 1.5e9, mars, iau, v, message), SUNDISK_OK) << message;
+  EXPECT_GT(v.dist_au, 1.38);  // Mars's perihelion
+  EXPECT_LT(v.dist_au, 1.67);  // and aphelion
+  EXPECT_GT(v.light_time_s, 600);
+  EXPECT_TRUE(std::isnan(v.itrs_x_m));
+  EXPECT_GT(v.hgln_deg, -180);
+  EXPECT_LE(v.hgln_deg, 180);
+
+  std::unique_ptr<ephemeris::source> builtin;
+  ASSERT_EQ(ephemeris::open("builtin", builtin, message), SUNDISK_OK);
+  EXPECT_EQ(observe_from(*builtin, 1.5e9, mars, iau, v, message), SUNDISK_NOT_IN_TABLE);
+
+  observer_spec inside;
+  inside.what = observer_spec::kind::state;
+  inside.state[0] = 6e8;  // 600,000 km from the Sun's centre
+  EXPECT_EQ(observe_from(source, 1.5e9, inside, iau, v, message), SUNDISK_BAD_SITE);
+  EXPECT_EQ(message, "the viewer is 600000 km from the Sun's centre, inside the Sun");
 }
 
 }  // namespace

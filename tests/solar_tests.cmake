@@ -24,3 +24,20 @@ else()
   set_tests_properties(orientation_test PROPERTIES TIMEOUT 600 ENVIRONMENT
     "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;SUNDISK_SITE_PROBE=$<TARGET_FILE:site_probe>")
 endif()
+
+# The frames: round trips and the geometry in-process; each frame against
+# sunpy and astropy through a probe that converts states read from stdin.
+sundisk_add_test(solar_frames_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_frames_test.cpp)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_frames_test sundisk_tables)
+endif()
+add_executable(frames_probe ${CMAKE_CURRENT_SOURCE_DIR}/frames_probe.cpp)
+sundisk_warnings(frames_probe)
+target_link_libraries(frames_probe PRIVATE sundisk_lib)
+if(NOT peers_missing)
+  add_test(NAME frames_sunpy_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_frames_sunpy.py)
+  set_tests_properties(frames_sunpy_test PROPERTIES TIMEOUT 900 ENVIRONMENT
+    "SUNDISK_FRAMES_PROBE=$<TARGET_FILE:frames_probe>")
+endif()

@@ -16,18 +16,16 @@ namespace {
 
 namespace td = sundisk::time_detail;
 
-using sundisk::time_detail::date_from_epoch_time;
-using sundisk::time_detail::dattim;
-
 struct fields {
   long long year;
   int month, day, hour, minute;
   double second;
 };
 
-fields record_fields() {
-  const auto &r = dattim();
-  return {r.year, r.month, r.day, r.hour, r.minute, r.second};
+// The date and clock time of clock seconds, as the record shows them.
+fields fields_of(double clock_s) {
+  const td::civil_fields f = td::fields_from_clock(clock_s);
+  return {f.year, f.month, f.day, f.hour, f.minute, f.second};
 }
 
 void expect_fields(const fields &want, const fields &got) {
@@ -114,11 +112,9 @@ const date_case date_cases[] = {
 TEST(time_calendar_test, known_dates) {
   for (const auto &c : date_cases) {
     SCOPED_TRACE(c.note);
-    date_from_epoch_time(c.clock_s);
-    expect_fields(c.expected, record_fields());
+    expect_fields(c.expected, fields_of(c.clock_s));
   }
-  date_from_epoch_time(725736073.2386);
-  EXPECT_NEAR(13.2386, dattim().second, 1e-6);
+  EXPECT_NEAR(13.2386, fields_of(725736073.2386).second, 1e-6);
 }
 
 TEST(time_calendar_test, agrees_with_step_by_step_count) {
@@ -137,18 +133,8 @@ TEST(time_calendar_test, agrees_with_step_by_step_count) {
   for (int i = 0; i < 100; ++i) xs.push_back(std::floor(far(rng)));
   for (double x : xs) {
     SCOPED_TRACE(x);
-    date_from_epoch_time(x);
-    expect_fields(stepped(x), record_fields());
+    expect_fields(stepped(x), fields_of(x));
   }
-}
-
-TEST(time_calendar_test, leaves_february_at_rest) {
-  for (double x : {730857600.0, -15046819200.0, 0.0}) {
-    date_from_epoch_time(x);
-    EXPECT_EQ(28, sundisk::time_detail::molen()[2]);
-  }
-  sscan_time("2000.02.29_00:00");
-  EXPECT_EQ(28, sundisk::time_detail::molen()[2]);
 }
 
 // Non-finite and far values used to step forever or for millions of
@@ -158,8 +144,7 @@ TEST(time_calendar_test, dates_unusable_values_as_the_sentinel) {
   for (double x : {inf, -inf, std::nan(""), 1e300, -1e300, sundisk::time_detail::end_clock_s,
                    sundisk::time_detail::earliest_clock_s - 1.0}) {
     SCOPED_TRACE(x);
-    date_from_epoch_time(x);
-    expect_fields({-4712, 1, 1, 12, 0, 0.0}, record_fields());
+    expect_fields({-4712, 1, 1, 12, 0, 0.0}, fields_of(x));
   }
 }
 
@@ -168,9 +153,8 @@ TEST(time_calendar_test, dates_unusable_values_as_the_sentinel) {
 TEST(time_calendar_test, reading_inverts_conversion) {
   char text[96];
   auto check = [&](double x) {
-    date_from_epoch_time(x);
-    const auto &r = dattim();
-    std::snprintf(text, sizeof text, "%d.%d.%d_%d:%d:%.17g_TAI", r.year, r.month, r.day, r.hour,
+    const fields r = fields_of(x);
+    std::snprintf(text, sizeof text, "%lld.%d.%d_%d:%d:%.17g_TAI", r.year, r.month, r.day, r.hour,
                   r.minute, r.second);
     const double back = sscan_time(text);
     if (back != x) ADD_FAILURE() << text << " reads " << back << ", not " << x;
@@ -226,6 +210,9 @@ TEST(time_calendar_test, day_counts_of_known_dates) {
   }
 }
 
+// Days of the months of a common year, index 0 = December of the year before.
+constexpr int common_month_days[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // Every day from 4800 BC to AD 3000 in both calendars: to a date and back,
 // and each date the day after the one before.
 TEST(time_calendar_test, both_calendars_convert_every_day_both_ways) {
@@ -238,10 +225,10 @@ TEST(time_calendar_test, both_calendars_convert_every_day_both_ways) {
     for (long long z = first; z <= last && failures < 5; ++z) {
       const td::civil_date d = from_days(z);
       const int length = d.month == 2 ? (leap(before.year) ? 29 : 28)
-                                      : td::common_month_lengths[d.month];
+                                      : common_month_days[d.month];
       const bool follows =
           (d.year == before.year && d.month == before.month && d.day == before.day + 1) ||
-          (d.day == 1 && before.day == td::common_month_lengths[before.month] +
+          (d.day == 1 && before.day == common_month_days[before.month] +
                                            (before.month == 2 && leap(before.year) ? 1 : 0) &&
            ((d.month == before.month + 1 && d.year == before.year) ||
             (d.month == 1 && before.month == 12 && d.year == before.year + 1)));

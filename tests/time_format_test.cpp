@@ -345,7 +345,6 @@ TEST(time_format_test, rounds_to_the_minute_across_february) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.reading);
     EXPECT_EQ(c.expected, format(c.zone, c.precision, sscan_time(c.reading)));
-    EXPECT_EQ(28, sundisk::time_detail::molen()[2]);
   }
 }
 

@@ -117,7 +117,7 @@ TEST(time_reentrant_test, format_writes_as_sprint_time) {
         char out[128];
         const int status = sundisk_format_time(out, sizeof out, name, precision, t);
         const bool usable = std::strncmp(expected, "-4712.01.01_12:00", 17) != 0 || t == sentinel;
-        if (std::strcmp(expected, out) != 0 || status != (usable ? 0 : 1) ||
+        if (std::strcmp(expected, out) != 0 || status != (usable ? SUNDISK_OK : SUNDISK_BAD_TIME) ||
             !same_record(before, dattim())) {
           ADD_FAILURE() << t << " " << name << " " << precision << ": " << out << " status "
                         << status << ", sprint_time wrote " << expected;
@@ -131,43 +131,43 @@ TEST(time_reentrant_test, format_writes_as_sprint_time) {
 TEST(time_reentrant_test, format_statuses) {
   char out[64];
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(0, sundisk_format_time(out, sizeof out, "ut", 3, 725736105.2386));
+  EXPECT_EQ(SUNDISK_OK, sundisk_format_time(out, sizeof out, "ut", 3, 725736105.2386));
   EXPECT_STREQ("1999.12.31_17:21:13.239_UT", out);
 
   const double nan = std::nan("");
-  EXPECT_EQ(1, sundisk_format_time(out, sizeof out, "PST", -1, nan));
+  EXPECT_EQ(SUNDISK_BAD_TIME, sundisk_format_time(out, sizeof out, "PST", -1, nan));
   EXPECT_STREQ("-4712.01.01_12:00_PST", out);
   // Rounded up out of the years: as unusable as the year 1000000 itself.
-  EXPECT_EQ(1, sundisk_format_time(out, sizeof out, "TAI", 0,
-                                   sundisk::time_detail::end_clock_s - 0.2));
+  EXPECT_EQ(SUNDISK_BAD_TIME, sundisk_format_time(out, sizeof out, "TAI", 0,
+                                                  sundisk::time_detail::end_clock_s - 0.2));
   EXPECT_STREQ("-4712.01.01_12:00:00_TAI", out);
 
   // The exact size fits; one byte less does not, and leaves "".
   const std::size_t needed = std::strlen("1999.12.31_17:21:13.239_UT") + 1;
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(0, sundisk_format_time(out, needed, "UT", 3, 725736105.2386));
+  EXPECT_EQ(SUNDISK_OK, sundisk_format_time(out, needed, "UT", 3, 725736105.2386));
   EXPECT_STREQ("1999.12.31_17:21:13.239_UT", out);
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(2, sundisk_format_time(out, needed - 1, "UT", 3, 725736105.2386));
+  EXPECT_EQ(SUNDISK_BUFFER_TOO_SMALL, sundisk_format_time(out, needed - 1, "UT", 3, 725736105.2386));
   EXPECT_STREQ("", out);
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(2, sundisk_format_time(out, 1, "UT", 3, 725736105.2386));
+  EXPECT_EQ(SUNDISK_BUFFER_TOO_SMALL, sundisk_format_time(out, 1, "UT", 3, 725736105.2386));
   EXPECT_EQ('\0', out[0]);
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(2, sundisk_format_time(out, 0, "UT", 3, 725736105.2386));
+  EXPECT_EQ(SUNDISK_BUFFER_TOO_SMALL, sundisk_format_time(out, 0, "UT", 3, 725736105.2386));
   EXPECT_EQ('x', out[0]) << "no room: nothing written";
 
-  EXPECT_EQ(2, sundisk_format_time(nullptr, 64, "UT", 3, 0.0));
-  EXPECT_EQ(2, sundisk_format_time(nullptr, 0, "UT", 3, 0.0));
+  EXPECT_EQ(SUNDISK_NULL_ARGUMENT, sundisk_format_time(nullptr, 64, "UT", 3, 0.0));
+  EXPECT_EQ(SUNDISK_NULL_ARGUMENT, sundisk_format_time(nullptr, 0, "UT", 3, 0.0));
   std::memset(out, 'x', sizeof out);
-  EXPECT_EQ(2, sundisk_format_time(out, sizeof out, nullptr, 3, 0.0));
+  EXPECT_EQ(SUNDISK_NULL_ARGUMENT, sundisk_format_time(out, sizeof out, nullptr, 3, 0.0));
   EXPECT_STREQ("", out);
 
   // Long precisions are written in full, zero-filled as the short ones.
   char wide[96];
-  EXPECT_EQ(0, sundisk_format_time(wide, sizeof wide, "TAI", 30, 5.25));
+  EXPECT_EQ(SUNDISK_OK, sundisk_format_time(wide, sizeof wide, "TAI", 30, 5.25));
   EXPECT_STREQ("1977.01.01_00:00:05.250000000000000000000000000000_TAI", wide);
-  EXPECT_EQ(2, sundisk_format_time(wide, sizeof wide, "TAI", 100, 5.25));
+  EXPECT_EQ(SUNDISK_BUFFER_TOO_SMALL, sundisk_format_time(wide, sizeof wide, "TAI", 100, 5.25));
 }
 
 TEST(time_reentrant_test, texts_read_back) {
@@ -186,7 +186,7 @@ TEST(time_reentrant_test, texts_read_back) {
             std::strcmp(zone, "-9999") == 0 ? SUNDISK_TIME_UNKNOWN_ZONE : SUNDISK_TIME_OK;
         const double rounding =
             precision < 0 ? 30.0 : 0.5 * std::pow(10.0, -precision) + std::fabs(t) * 1e-15;
-        if (status != 0 || read != expected_read || !(std::fabs(back - t) <= rounding)) {
+        if (status != SUNDISK_OK || read != expected_read || !(std::fabs(back - t) <= rounding)) {
           ADD_FAILURE() << t << " in " << zone << " wrote " << text << ", read " << back;
           return;
         }

@@ -5,6 +5,7 @@ sundisk_add_test(time_region_test ${CMAKE_CURRENT_SOURCE_DIR}/time_region_test.c
 sundisk_add_test(time_format_test ${CMAKE_CURRENT_SOURCE_DIR}/time_format_test.cpp)
 sundisk_add_test(time_scales_test ${CMAKE_CURRENT_SOURCE_DIR}/time_scales_test.cpp)
 sundisk_add_test(time_roundtrip_test ${CMAKE_CURRENT_SOURCE_DIR}/time_roundtrip_test.cpp)
+sundisk_add_test(time_numeric_test ${CMAKE_CURRENT_SOURCE_DIR}/time_numeric_test.cpp)
 sundisk_add_test(time_reentrant_test ${CMAKE_CURRENT_SOURCE_DIR}/time_reentrant_test.cpp)
 sundisk_add_test(time_threads_test ${CMAKE_CURRENT_SOURCE_DIR}/time_threads_test.cpp)
 find_package(Threads REQUIRED)

@@ -1,7 +1,7 @@
 // The C faces of the time library.  The historical functions keep one
 // shared record, written here only, from the core's results; the sundisk_*
 // functions share nothing.  Neither computes: the core (calendar, scales,
-// parse, format) does.  No exception can cross them: the core's functions
+// parse, format, numeric) does.  No exception can cross them: the core's functions
 // are noexcept and allocate nothing.
 #include <sundisk/time.h>
 
@@ -14,10 +14,17 @@
 #include "time/calendar.h"
 #include "time/face.h"
 #include "time/format.h"
+#include "time/numeric.h"
 #include "time/parse.h"
 #include "time/scales.h"
 #include "time/text.h"
 #include "time/util_internal.h"
+
+// The readers' own statuses are the first values of the library's.
+static_assert(SUNDISK_TIME_OK == static_cast<int>(SUNDISK_OK));
+static_assert(SUNDISK_TIME_NOT_A_DATE == static_cast<int>(SUNDISK_NOT_A_DATE));
+static_assert(SUNDISK_TIME_NULL == static_cast<int>(SUNDISK_NULL_ARGUMENT));
+static_assert(SUNDISK_TIME_UNKNOWN_ZONE == static_cast<int>(SUNDISK_UNKNOWN_ZONE));
 
 namespace sundisk::time_detail {
 
@@ -61,12 +68,6 @@ double system_utc_clock_s() noexcept {
 sundisk_time_status status_of(const reading &r) noexcept {
   if (!r.is_date) return SUNDISK_TIME_NOT_A_DATE;
   return r.zone_known ? SUNDISK_TIME_OK : SUNDISK_TIME_UNKNOWN_ZONE;
-}
-
-const std::array<int, 13> &molen() { return common_month_lengths; }
-
-void date_from_epoch_time(double clock_s) {
-  set_fields(state().dattim, fields_from_clock(clock_s));
 }
 
 }  // namespace sundisk::time_detail
@@ -118,7 +119,7 @@ extern "C" double tai_adjustment(char *zone, double clock_seconds) noexcept {
   return tai_adjustment_for(rule, clock_seconds, d.in_leap_second != 0);
 }
 
-extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) noexcept {
+extern "C" int sundisk_parse_time(const char *text, double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!text || !t) return SUNDISK_TIME_NULL;
   const reading r = parse_time(text, system_utc_clock_s);
@@ -129,26 +130,99 @@ extern "C" sundisk_time_status sundisk_parse_time(const char *text, double *t) n
 
 extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
                                    double t) noexcept {
-  if (!out) return 2;
+  if (!out) return SUNDISK_NULL_ARGUMENT;
   if (size > 0) out[0] = '\0';
-  if (!zone) return 2;
+  if (!zone) return SUNDISK_NULL_ARGUMENT;
   switch (format_time(out, size, zone, precision, t).status) {
     case format_status::ok:
-      return 0;
+      return SUNDISK_OK;
     case format_status::unusable_time:
-      return 1;
+      return SUNDISK_BAD_TIME;
     case format_status::too_small:
       break;
   }
-  return 2;
+  return SUNDISK_BUFFER_TOO_SMALL;
+}
+
+// ---- Numbers ---------------------------------------------------------------
+
+extern "C" int sundisk_time_from_unix(double unix_s, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_unix(unix_s);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_to_unix(double t, double *unix_s) noexcept {
+  if (unix_s) *unix_s = 0.0;
+  if (!unix_s) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_to_unix(t);
+  *unix_s = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_utc_day(long long unix_day, double second, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_utc_day(unix_day, second);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_jd(double jd1, double jd2, int scale, double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!t) return SUNDISK_NULL_ARGUMENT;
+  const outcome<double> r = time_from_jd(jd1, jd2, scale);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_to_jd(double t, int scale, double *jd1, double *jd2) noexcept {
+  if (jd1) *jd1 = 0.0;
+  if (jd2) *jd2 = 0.0;
+  if (!jd1 || !jd2) return SUNDISK_NULL_ARGUMENT;
+  const outcome<julian_date> r = time_to_jd(t, scale);
+  *jd1 = r.value.jd1;
+  *jd2 = r.value.jd2;
+  return r.status;
+}
+
+extern "C" int sundisk_time_civil(double t, const char *zone, sundisk_civil *out) noexcept {
+  if (out) *out = {};
+  if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  const outcome<sundisk_civil> r = civil_of(t, rule);
+  *out = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_time_from_civil(const sundisk_civil *fields, const char *zone,
+                                       double *t) noexcept {
+  if (t) *t = sentinel_s;
+  if (!fields || !zone || !t) return SUNDISK_NULL_ARGUMENT;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  const outcome<double> r = time_from_civil(*fields, rule);
+  *t = r.value;
+  return r.status;
+}
+
+extern "C" int sundisk_format_iso(double t, const char *zone, int digits, char *out,
+                                  std::size_t size) noexcept {
+  if (out && size > 0) out[0] = '\0';
+  if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
+  if (digits < 0 || digits > 9) return SUNDISK_BAD_OPTION;
+  const zone_rule rule = zone_rule_of(zone);
+  if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
+  return format_iso(out, size, t, zone, rule, digits).status;
 }
 
 extern "C" int sundisk_tai_minus_utc(double t, double *seconds) noexcept {
   if (seconds) *seconds = 0;
   if (!seconds) return SUNDISK_NULL_ARGUMENT;
-  if (!std::isfinite(t)) return SUNDISK_BAD_TIME;
-  // Steps reached; inside an inserted second, the count before it.
-  *seconds = static_cast<double>(
-      std::upper_bound(ut_leap_time.begin(), ut_leap_time.end(), t) - ut_leap_time.begin());
-  return SUNDISK_OK;
+  const outcome<double> r = tai_minus_utc(t);
+  *seconds = r.value;
+  return r.status;
 }

@@ -7,7 +7,6 @@
 
 #include <sundisk/time.h>
 
-#include <array>
 #include <cstdint>
 
 namespace sundisk::time_detail {
@@ -108,11 +107,6 @@ constexpr int month_length(std::int64_t y, int m) noexcept {
   const std::int64_t next = m == 12 ? days_from_civil(y + 1, 1, 1) : days_from_civil(y, m + 1, 1);
   return static_cast<int>(next - days_from_civil(y, m, 1));
 }
-
-// Month lengths of a common year, index 0 = December of the year before
-// (the historical table `molen`; nothing patches its February any more).
-inline constexpr std::array<int, 13> common_month_lengths{31, 31, 28, 31, 30, 31, 30,
-                                                          31, 31, 30, 31, 30, 31};
 
 // ---- Clock seconds: seconds since 1977.01.01_00:00:00 on a clock whose
 // every day has 86400 s.

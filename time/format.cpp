@@ -109,47 +109,6 @@ class text_writer {
   bool fits_;
 };
 
-// A clock reading split for printing: the day, the minute of the day and
-// the seconds of the minute, from 60 inside an inserted second.
-struct clock_fields {
-  std::int64_t day;
-  int minute_of_day;
-  double second;
-};
-
-clock_fields split_for_print(double clock_s, bool in_leap_second) noexcept {
-  const clock_split split = split_clock(clock_s);
-  const int minute = static_cast<int>(split.second_of_day) / 60;
-  double second = split.second_of_day - minute * 60;  // exact
-  // The clock repeats the second before an inserted one; shown as 60.
-  if (in_leap_second) second += 1.0;
-  return {split.day, minute, second};
-}
-
-civil_fields to_fields(const clock_fields &c, double second) noexcept {
-  const civil_date date = civil_from_days(c.day);
-  return {date.year, date.month, date.day, c.minute_of_day / 60, c.minute_of_day % 60, second};
-}
-
-// The next minute, carried into the next day.
-clock_fields next_minute(clock_fields c) noexcept {
-  if (++c.minute_of_day == minutes_per_day) {
-    c.minute_of_day = 0;
-    ++c.day;
-  }
-  return c;
-}
-
-// The seconds of a minute of the zone's clock: 61 when a leap step takes
-// effect at its end (the minute that holds the inserted second), else 60.
-// offset_s: the zone's offset from UTC at the time printed.
-int minute_length(const zone_rule &zone, double offset_s, const clock_fields &c) noexcept {
-  if (!zone.civil()) return 60;
-  const double end_s =
-      static_cast<double>(c.day * seconds_per_day_int) + (c.minute_of_day + 1) * 60.0;
-  return leap_step_at(end_s - offset_s) ? 61 : 60;
-}
-
 // The whole seconds of a fixed-point text ("60.000" is 60).
 int whole_seconds(const char *text, const char *end) noexcept {
   int v = 0;
@@ -191,6 +150,35 @@ rounded_clock round_clock(const zone_rule &zone, double offset_s, const clock_fi
 }
 
 }  // namespace
+
+clock_fields split_for_print(double clock_s, bool in_leap_second) noexcept {
+  const clock_split split = split_clock(clock_s);
+  const int minute = static_cast<int>(split.second_of_day) / 60;
+  double second = split.second_of_day - minute * 60;  // exact
+  // The clock repeats the second before an inserted one; shown as 60.
+  if (in_leap_second) second += 1.0;
+  return {split.day, minute, second};
+}
+
+clock_fields next_minute(clock_fields c) noexcept {
+  if (++c.minute_of_day == minutes_per_day) {
+    c.minute_of_day = 0;
+    ++c.day;
+  }
+  return c;
+}
+
+int minute_length(const zone_rule &zone, double offset_s, const clock_fields &c) noexcept {
+  if (!zone.civil()) return 60;
+  const double end_s =
+      static_cast<double>(c.day * seconds_per_day_int) + (c.minute_of_day + 1) * 60.0;
+  return leap_step_at(end_s - offset_s) ? 61 : 60;
+}
+
+civil_fields to_fields(const clock_fields &c, double second) noexcept {
+  const civil_date date = civil_from_days(c.day);
+  return {date.year, date.month, date.day, c.minute_of_day / 60, c.minute_of_day % 60, second};
+}
 
 std::size_t longest_text(int precision, std::size_t zone_length) noexcept {
   // "-999999.12.31_23:59" is 19 characters; ':' and the seconds, '_', the

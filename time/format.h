@@ -4,9 +4,11 @@
 #define SUNDISK_TIME_FORMAT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "time/calendar.h"
+#include "time/scales.h"
 
 namespace sundisk::time_detail {
 
@@ -29,6 +31,30 @@ struct formatted {
   bool civil;           // the zone follows UTC and its leap seconds
   bool in_leap_second;  // t lies inside an inserted second
 };
+
+// A clock reading split for printing: the day, the minute of the day and
+// the seconds of the minute, from 60 inside an inserted second.
+struct clock_fields {
+  std::int64_t day;  // days since 1977.01.01 on that clock
+  int minute_of_day;
+  double second;
+};
+
+// Usable clock seconds split so; in_leap_second: the clock repeats the
+// second before an inserted one, which is shown as 60.
+clock_fields split_for_print(double clock_s, bool in_leap_second) noexcept;
+
+// The next minute, carried into the next day.
+clock_fields next_minute(clock_fields c) noexcept;
+
+// The seconds of a minute of the zone's clock: 61 when a leap step takes
+// effect at its end (the minute that holds the inserted second), else 60.
+// offset_s: the zone's offset from UTC at the time printed.
+int minute_length(const zone_rule &zone, double offset_s, const clock_fields &c) noexcept;
+
+// The fields of a split reading in the historical calendar (Julian before
+// 1582.10.15), with these seconds.
+civil_fields to_fields(const clock_fields &c, double second) noexcept;
 
 // The longest text format_time writes, NUL included, for a precision and
 // the length of a zone name.

@@ -9,8 +9,8 @@
 
 using namespace sundisk::time_detail;
 
-extern "C" sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, char *message,
-                                                         size_t size) noexcept {
+extern "C" int sundisk_parse_time_reason(const char *text, double *t, char *message,
+                                          size_t size) noexcept {
   if (t) *t = sentinel_s;
   if (message && size > 0) message[0] = '\0';
   if (!text || !t) {

@@ -3,8 +3,6 @@
 #ifndef SUNDISK_TIME_UTIL_INTERNAL_H
 #define SUNDISK_TIME_UTIL_INTERNAL_H
 
-#include <array>
-
 #include "time/calendar.h"
 #include "time/parse.h"
 #include "time/scales.h"
@@ -31,17 +29,6 @@ struct civil_time_record {
 
 // Read access to the record, as the last call left it.
 const civil_time_record &dattim();
-
-// The historical month table, index 0 = December of the year before; its
-// February reads 28 always (month_length in time/calendar.h has the leap
-// years and the reform).
-const std::array<int, 13> &molen();
-
-// Fills year .. second of the record from clock seconds, as the historical
-// date_from_epoch_time did.  Values that are not finite or lie outside the
-// years -999999 .. 999999 are dated as the parser's sentinel is,
-// -4712.01.01_12:00:00.
-void date_from_epoch_time(double clock_s);
 
 }  // namespace sundisk::time_detail
 

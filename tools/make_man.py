@@ -57,14 +57,45 @@ def convert(lines, version):
     return "\n".join(out) + "\n"
 
 
+def output_section(fields):
+    """The OUTPUT section, from the library's table of a view's fields
+    (lines of name, unit and meaning separated by tabs)."""
+    lines = ["OUTPUT",
+             "    The machine formats carry, for each viewpoint, these fields (CSV",
+             "    columns after time_utc and viewpoint; JSON keys of the objects",
+             "    earth and site; Python's View; the members of struct",
+             "    sundisk_view):"]
+    for row in fields:
+        if not row.strip():
+            continue
+        name, unit, meaning = row.rstrip("\n").split("\t")
+        lines += ["  " + name, "        " + meaning[:1].upper() + meaning[1:] + (" (" + unit + ")" if unit else "") + "."]
+    return [x + "\n" for x in lines + [""]]
+
+
+def with_output(lines, fields):
+    """The help text with the OUTPUT section before ENVIRONMENT (or at the
+    end)."""
+    section = output_section(fields)
+    for i, line in enumerate(lines):
+        if line.rstrip("\n") == "ENVIRONMENT":
+            return lines[:i] + section + lines[i:]
+    return lines + ["\n"] + section
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("help_text")
     p.add_argument("man_page")
     p.add_argument("--version", default="")
+    p.add_argument("--fields", help="the output of print_fields")
     a = p.parse_args()
     with open(a.help_text) as f:
-        page = convert(f.readlines(), a.version)
+        lines = f.readlines()
+    if a.fields:
+        with open(a.fields) as f:
+            lines = with_output(lines, f.readlines())
+    page = convert(lines, a.version)
     with open(a.man_page, "w") as f:
         f.write(page)
 

@@ -4,18 +4,29 @@
 
 sundisk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-sundisk_packages=(
-  cmake ninja-build g++ gcc pkg-config man-db liberfa-dev libhowardhinnant-date-dev tzdata
+# What the program needs to build and run; its default table is made from
+# casacore's DE405.  ./run installs these.
+sundisk_run_packages=(
+  cmake ninja-build g++ gcc liberfa-dev libhowardhinnant-date-dev tzdata
+  python3-casacore casacore-data-jpl-de405
+)
+# What the tests add (./test): DE200 for the tables read beside the
+# default, GoogleTest, the benchmarks, clang's libFuzzer, pkg-config and
+# man for the installation, the Python module and its peers, a virtual
+# environment for pip.
+sundisk_test_packages=(
+  casacore-data-jpl-de200
   libgtest-dev libbenchmark-dev
-  python3-casacore casacore-data-jpl-de405 casacore-data-jpl-de200
   clang libclang-rt-14-dev
+  pkg-config man-db
   python3-pytest python3-numpy python3-erfa python3-astropy python3-sunpy
-  pybind11-dev python3-pybind11
+  pybind11-dev python3-pybind11 python3-venv python3-setuptools
 )
 
+# sundisk_install_packages PACKAGE...: install those not installed yet.
 sundisk_install_packages() {
   local missing=() p
-  for p in "${sundisk_packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -34,12 +45,14 @@ sundisk_install_packages() {
       "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >&2; }
 }
 
-# sundisk_build <build dir> [cmake options...]: configure once, then build
-# what changed (only the targets in $SUNDISK_TARGETS when it is set).
+# sundisk_build <build dir> [cmake options...]: configure once (every time
+# when SUNDISK_RECONFIGURE is set, so that options and newly installed
+# packages take effect in a tree configured before), then build what
+# changed (only the targets in $SUNDISK_TARGETS when it is set).
 sundisk_build() {
   local dir="$sundisk_root/$1"
   shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ -n "${SUNDISK_RECONFIGURE:-}" ]; then
     cmake -S "$sundisk_root" -B "$dir" -G Ninja "$@" >&2 || return 1
   fi
   local targets=()

@@ -1,5 +1,8 @@
 /* Planetary ephemeris reader: JPL export-layout tables (DE200, DE403, DE404,
- * DE405, DE406) in either byte order, evaluated by Chebyshev interpolation.
+ * DE405, DE406) in either byte order, evaluated by Chebyshev interpolation,
+ * or, under the path "builtin", ERFA's analytic Earth (eraEpv00: the Earth,
+ * the Sun and the solar-system barycentre, Julian dates 2305447.5 to
+ * 2634166.5, i.e. the years 1600 to 2500).
  *
  * Body numbers: 1 Mercury, 2 Venus, 3 Earth, 4 Mars, 5 Jupiter, 6 Saturn,
  * 7 Uranus, 8 Neptune, 9 Pluto, 10 Moon, 11 Sun, 12 solar-system
@@ -50,7 +53,8 @@ enum sundisk_body {
  *   centre      int     body number 1 to 13; with target 14 or 15 it is
  *                       not used (any value, JPL's test points give 0)
  *   km          int     0: au and au/day; nonzero: km and km/s
- *   table_path  char*   the table; kept open until another path is named
+ *   table_path  char*   the table, or "builtin"; kept open until another
+ *                       path is named
  *   jd          double  Julian date on the table's time scale (TDB)
  *
  * Returned:
@@ -69,8 +73,8 @@ enum sundisk_body {
  *   1. Failures write one message to standard error: a table that cannot
  *      be opened or whose header is unreadable or inconsistent, a date
  *      outside the table, a truncated table, a table without nutations
- *      (target 14) or librations (target 15), body numbers out of range.
- *      pleph_ext_status tells the caller.
+ *      (target 14) or librations (target 15), body numbers out of range,
+ *      a body "builtin" does not hold.  pleph_ext_status tells the caller.
  *   2. |jd| < 1 only opens the table; out stays zero. Equal target and
  *      centre give zeros without touching the table.
  *   3. The Earth and the barycentric Moon are derived from the Earth-Moon
@@ -114,34 +118,76 @@ int pleph_status(int target, int centre, double *out, double jd) SUNDISK_NOEXCEP
 /* pleph_default_table: path of the built-in default table.
  *
  * Returned (function value):
- *   const char*   a static text, settled on the first call: the value of
- *                 the environment variable SUNDISK_TABLE when it is set
- *                 and not empty; else share/sundisk/unxp2000.405 beside
- *                 the running program's directory (../share/sundisk from
- *                 its bin), when that file exists; else that file under
- *                 the prefix the library was configured for.
+ *   const char*   a static text, settled on the first call: the first of
+ *                 1. the value of the environment variable SUNDISK_TABLE,
+ *                    when it is set and not empty;
+ *                 2. share/sundisk/unxp2000.405 of the installation that
+ *                    holds the shared library libsundisk.so in use (from
+ *                    its lib directory), when that file exists;
+ *                 3. that file beside the running program's directory
+ *                    (../share/sundisk from its bin), when it exists;
+ *                 4. that file under the prefix the library was
+ *                    configured for.
+ *
+ * Notes:
+ *   1. 2 and 3 follow an installation moved to another prefix, and hold in
+ *      the build tree, which is laid out as one.  A program linked with
+ *      the static library, installed elsewhere, names its table or sets
+ *      SUNDISK_TABLE.
+ *   2. pkg-config --variable=tabledir sundisk, and sundisk_TABLEDIR of
+ *      find_package(sundisk), name the installed table's folder.
  */
 const char *pleph_default_table(void) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant tables -------------------------------------------------- */
 
+/* An open table file or the analytic Earth, with its own record cache. */
 typedef struct sundisk_table sundisk_table;
 
-/* sundisk_table_open: open and check a table.
+/* sundisk_table_open_status: open and check a table.
  *
  * Given:
- *   path     the table; NULL or "" for the default table
- *            (pleph_default_table()).
+ *   path     the table file, or "builtin" for ERFA's analytic Earth; NULL
+ *            or "" for the default table (pleph_default_table()).
  *   size     bytes of message, NUL included (0: no message wanted).
  *
  * Returned:
+ *   table    the handle, or NULL on failure.  Close it with
+ *            sundisk_table_close.
  *   message  "" on success; otherwise the text pleph_ext prints for the
  *            same table, without its final newline, cut to size - 1
  *            bytes; always NUL-terminated when size > 0.  May be NULL.
  *
  * Returned (function value):
- *            the handle, or NULL on failure.  Close it with
- *            sundisk_table_close.
+ *   int      an enum sundisk_status:
+ *            SUNDISK_OK                the table is open;
+ *            SUNDISK_TABLE_UNREADABLE  the file cannot be opened ("Unable
+ *                                      to open file"), or is not a plain
+ *                                      file (a directory, a pipe);
+ *            SUNDISK_TABLE_DAMAGED     it is not a table or not one of the
+ *                                      series above, is cut short in its
+ *                                      header or constants record, or its
+ *                                      header is inconsistent (dates in
+ *                                      neither byte order, span, step,
+ *                                      series layout, astronomical unit,
+ *                                      Earth/Moon mass ratio);
+ *            SUNDISK_NO_MEMORY         the record cache cannot be had;
+ *            SUNDISK_NULL_ARGUMENT     table is NULL ("** Error: Null
+ *                                      table output").
+ *
+ * Notes:
+ *   1. "builtin" always opens; its span is that of eraEpv00 given above.
+ */
+int sundisk_table_open_status(const char *path, sundisk_table **table, char *message,
+                              size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_table_open: sundisk_table_open_status returning the handle.
+ *
+ * Given and Returned: path, message and size as for
+ *   sundisk_table_open_status.
+ *
+ * Returned (function value):
+ *            the handle, or NULL on failure.
  */
 sundisk_table *sundisk_table_open(const char *path, char *message, size_t size) SUNDISK_NOEXCEPT;
 
@@ -157,10 +203,12 @@ void sundisk_table_close(sundisk_table *table) SUNDISK_NOEXCEPT;
  * Returned (each may be NULL):
  *   first_jd   first Julian date covered (TDB)
  *   last_jd    last Julian date covered
- *   series     the series number (200, 403, 404, 405, 406)
+ *   series     the series number (200, 403, 404, 405, 406); 0 for
+ *              "builtin"
  *
  * Returned (function value):
- *   int        0, or 1 when table is NULL (outputs 0).
+ *   int        SUNDISK_OK, or SUNDISK_NULL_ARGUMENT when table is NULL
+ *              (outputs 0).
  */
 int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd,
                        int *series) SUNDISK_NOEXCEPT;
@@ -183,8 +231,27 @@ int sundisk_table_span(const sundisk_table *table, double *first_jd, double *las
  *            bytes; always NUL-terminated when size > 0.  May be NULL.
  *
  * Returned (function value):
- *   int      0 on success (six zeros when target equals centre), 1 on
- *            failure.
+ *   int      an enum sundisk_status (0 on success, so that a test for
+ *            nonzero tells every failure):
+ *            SUNDISK_OK                out holds the state (six zeros
+ *                                      when target equals centre);
+ *            SUNDISK_OUTSIDE_TABLE     jd lies outside the span, or is not
+ *                                      a number ("Requested JED not within
+ *                                      ephemeris limits");
+ *            SUNDISK_TABLE_DAMAGED     the data record for jd is cut short
+ *                                      or holds other dates, or no record
+ *                                      covers a date inside the span;
+ *            SUNDISK_TABLE_UNREADABLE  the record cannot be reached;
+ *            SUNDISK_UNKNOWN_BODY      a body number outside 1 to 15, or
+ *                                      the nutations or librations as a
+ *                                      centre;
+ *            SUNDISK_NOT_IN_TABLE      the table has no nutations (target
+ *                                      14) or librations (15), or
+ *                                      "builtin" is asked for a body other
+ *                                      than 3, 11 and 12;
+ *            SUNDISK_NULL_ARGUMENT     table or out is NULL;
+ *            SUNDISK_NO_MEMORY, SUNDISK_INTERNAL  an allocation or a
+ *                                      fault the reader did not foresee.
  *
  * Notes:
  *   1. Unlike pleph_ext, a date with |jd| < 1 is not an opening request:
@@ -193,6 +260,8 @@ int sundisk_table_span(const sundisk_table *table, double *first_jd, double *las
  *      with "** Error: Null output array".
  *   3. Nothing is printed.  A handle's record cache serves its own calls
  *      only; the table open for pleph_ext is not touched.
+ *   4. The body numbers are checked before the date: a bad pair fails
+ *      with SUNDISK_UNKNOWN_BODY at any date, an equal pair succeeds.
  */
 int sundisk_table_state(sundisk_table *table, int target, int centre, int km, double jd,
                         double out[6], char *message, size_t size) SUNDISK_NOEXCEPT;

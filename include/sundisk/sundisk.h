@@ -3,6 +3,7 @@
  *   sundisk/time.h        date-time texts, zones, time scales, leap seconds
  *   sundisk/ephemeris.h   JPL planetary ephemeris tables
  *   sundisk/solar.h       the site, the Earth's state and the solar disk centre
+ *   sundisk/frames.h      the coordinate frames of solar physics, conversions
  *
  * Two faces over one core: the historical functions (sscan_time, pleph,
  * gc_observer_ephem, ...) share one record and one open table and print
@@ -15,5 +16,6 @@
 #include <sundisk/time.h>
 #include <sundisk/ephemeris.h>
 #include <sundisk/solar.h>
+#include <sundisk/frames.h>
 
 #endif /* SUNDISK_SUNDISK_H */

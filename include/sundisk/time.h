@@ -8,8 +8,9 @@
  * functions share nothing and may be called from any thread.
  *
  * Calendar: Julian before 1582.10.15, Gregorian from then on (ISO 8601
- * texts excepted: their dates are proleptic Gregorian); years are numbered
- * astronomically (year 0 precedes year 1) and run from -999999 to 999999.
+ * texts excepted, read or written by sundisk_format_iso: their dates are
+ * proleptic Gregorian); years are numbered astronomically (year 0 precedes
+ * year 1) and run from -999999 to 999999.
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
@@ -235,7 +236,12 @@ double tai_adjustment(char *zone, double clock_seconds) SUNDISK_NOEXCEPT;
 
 /* ---- Reentrant functions ---------------------------------------------- */
 
-/* What sundisk_parse_time and sundisk_parse_time_reason return. */
+/* What sundisk_parse_time and sundisk_parse_time_reason return: the first
+ * four values of enum sundisk_status under the names these functions have
+ * always had (SUNDISK_TIME_OK is SUNDISK_OK, SUNDISK_TIME_NOT_A_DATE
+ * SUNDISK_NOT_A_DATE, SUNDISK_TIME_NULL SUNDISK_NULL_ARGUMENT,
+ * SUNDISK_TIME_UNKNOWN_ZONE SUNDISK_UNKNOWN_ZONE, of equal values), so a
+ * caller may keep one int status for every function. */
 enum sundisk_time_status {
   SUNDISK_TIME_OK = 0,           /* a date, its zone known */
   SUNDISK_TIME_NOT_A_DATE = 1,   /* no notation reads the text, or a field is out of range */
@@ -270,7 +276,7 @@ enum sundisk_time_status {
  *      is thread-safe (region names included).  A good reading of a date
  *      in year -4712 (such as 'JD_0_TAI') is a date.
  */
-enum sundisk_time_status sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
+int sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_parse_time_reason: sundisk_parse_time that says why a text is
  * not a date.
@@ -307,8 +313,8 @@ enum sundisk_time_status sundisk_parse_time(const char *text, double *t) SUNDISK
  * Returned (function value):
  *            as for sundisk_parse_time.
  */
-enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, char *message,
-                                                   size_t size) SUNDISK_NOEXCEPT;
+int sundisk_parse_time_reason(const char *text, double *t, char *message,
+                               size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
@@ -323,11 +329,15 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
  * Returned:
  *   out        the text sprint_time writes; "" when it does not fit.
  *
- * Returned (function value):
- *          0: written; 1: t is not finite or its date lies outside the
- *          years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
- *          sprint_time writes it); 2: size is too small for the text, or
- *          out or zone is null (out, if any room, holds "").
+ * Returned (function value, enum sundisk_status):
+ *          SUNDISK_OK: written;
+ *          SUNDISK_BAD_TIME: t is not finite or its date lies outside the
+ *            years -999999 .. 999999 (out holds -4712.01.01_12:00..., as
+ *            sprint_time writes it);
+ *          SUNDISK_BUFFER_TOO_SMALL: size is too small for the text (out,
+ *            if any room, holds "");
+ *          SUNDISK_NULL_ARGUMENT: out or zone is null (out, if any room,
+ *            holds "").
  *
  * Notes:
  *   1) Writes exactly what sprint_time writes for the zone, but writes no
@@ -340,6 +350,18 @@ enum sundisk_time_status sundisk_parse_time_reason(const char *text, double *t, 
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t) SUNDISK_NOEXCEPT;
 
 /* ---- Numbers: instants without text ------------------------------------ */
+
+/* These functions take and give an instant as numbers, so that no caller
+ * has to write a text to pass a time on or read one to learn a field.
+ * Every one returns a value of enum sundisk_status and sets each
+ * out-parameter (to the documented failure value) before it checks
+ * anything.  UTC here is this library's UTC: the leap table of sscan_time
+ * (whole-second steps from 1960.01.01, 37 s from 2017.01.01), which agrees
+ * with ERFA and astropy from 1972 on.  Before 1972 real UTC had fractional
+ * steps and a rate of its own (ERFA's eraDat), which the table does not
+ * follow: for 1960..1971 the two differ by up to 1.21 s (TAI - UTC on
+ * 1970.01.01: 8 s here, 8.000082 s in ERFA), and before 1960 this UTC is
+ * TAI. */
 
 /* The time scales of sundisk_time_from_jd and sundisk_time_to_jd. */
 enum sundisk_scale {
@@ -358,9 +380,15 @@ enum sundisk_scale {
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME when
  *           unix_s is not finite or lies beyond the years -999999..999999.
- * Notes:    POSIX time repeats the second before an inserted one:
- *           1483228799.5 is 2016-12-31T23:59:59.5Z, never 23:59:60.5,
- *           which no POSIX time names. */
+ * Notes:
+ *   1. POSIX time repeats the second before an inserted one:
+ *      1483228799.5 is 2016-12-31T23:59:59.5Z, never 23:59:60.5, which no
+ *      POSIX time names.
+ *   2. t is the value sundisk_parse_time gives a UTC text naming the same
+ *      instant, bit for bit: 1712600225.0 and '2024-04-08T18:17:05Z', or
+ *      1712600225.25 and '...:05.25Z'.  A decimal fraction that a double
+ *      holds only approximately (.1) may differ from the text's reading
+ *      in the last bit, as the two doubles may. */
 int sundisk_time_from_unix(double unix_s, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_time_to_unix: the POSIX time of an epoch time.
@@ -377,32 +405,44 @@ int sundisk_time_to_unix(double t, double *unix_s) SUNDISK_NOEXCEPT;
  *
  * Given:    unix_day  days since 1970-01-01 (UTC), any sign
  *           second    seconds since that day's 00:00:00 UTC, 0 up to the
- *                     day's length (86401 on a day that ends with an
- *                     inserted second, whose last second reads 60)
+ *                     day's length (excluded): 86400, or 86401 on a day
+ *                     that ends with an inserted second, whose last second
+ *                     (86400 up to 86401) reads 23:59:60
  * Returned: t         the epoch time; the sentinel on failure
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME (second
- *           outside the day, not finite, or a year beyond 999999).
- * Notes:    the two parts keep a nanosecond's resolution that one double of
- *           POSIX seconds loses: numpy's datetime64 reads through it. */
+ *           outside the day, not finite, or a year beyond the range).
+ * Notes:
+ *   1. The two parts keep a nanosecond's resolution that one double of
+ *      POSIX seconds loses: numpy's datetime64 reads through it.
+ *   2. As sundisk_time_from_unix's Note 2: t is what sundisk_parse_time
+ *      gives the text of that day with seconds of the same value. */
 int sundisk_time_from_utc_day(long long unix_day, double second, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_time_from_jd: the epoch time of a two-part Julian date.
  *
  * Given:    jd1, jd2  the Julian date jd1 + jd2 on the scale, split in any
- *                     way (ERFA's habit: jd1 a whole or half day)
+ *                     way (ERFA's habit: jd1 a whole or half day, jd2 the
+ *                     rest); each finite
  *           scale     enum sundisk_scale
  * Returned: t         the epoch time; the sentinel on failure
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_OPTION for an
- *           unknown scale; SUNDISK_BAD_TIME.
+ *           unknown scale; SUNDISK_BAD_TIME (not finite, or beyond the
+ *           range).
  * Notes:
  *   1. A UTC Julian date is ERFA's quasi Julian date: its day begins at
  *      0h UTC, and on a day that ends with an inserted second the fraction
  *      counts 86401 s, so that the inserted second has a date too (as
- *      eraUtctai and astropy read it).
+ *      eraUtctai and astropy read it): on 2016-12-31, 12:00:00 UTC is
+ *      2457753.5 + 43200/86401 and 23:59:60.5 is 2457753.5 + 86400.5/86401.
+ *      Before 1972 see the head of this section.
  *   2. TDB is read through TT with eraDtdb's periodic terms at the
- *      geocentre (amplitude 1.7 ms), inverted by iteration. */
+ *      geocentre (amplitude 1.7 ms), inverted by iteration to well below a
+ *      nanosecond.
+ *   3. The whole days of jd1 and jd2 are taken apart from their fractions,
+ *      so that the fraction keeps its resolution (about 10 ps for a jd2
+ *      below 1). */
 int sundisk_time_from_jd(double jd1, double jd2, int scale, double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_time_to_jd: the two-part Julian date of an epoch time.
@@ -436,34 +476,82 @@ struct sundisk_civil {
  *                  Note 2 has them); all zero on failure
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_UNKNOWN_ZONE (out
- *           then zero: no clock is guessed); SUNDISK_BAD_TIME. */
+ *           then zero: no clock is guessed); SUNDISK_BAD_TIME.
+ * Notes:    the date is that of sprint_time and the field notation, not
+ *           ISO 8601's: before 1582.10.15 a Julian date (1582.10.04 is
+ *           ISO's 1582-10-14). */
 int sundisk_time_civil(double t, const char *zone, struct sundisk_civil *out) SUNDISK_NOEXCEPT;
+
+/* sundisk_time_from_civil: the epoch time of a reading of a zone's clock;
+ * the inverse of sundisk_time_civil.
+ *
+ * Given:    fields  year .. second as sundisk_time_civil gives them, each
+ *                   in its range (month 1..12, day within its month of
+ *                   that calendar, no day that 1582 left out, hour 0..23,
+ *                   minute 0..59, 0 <= second < 60, or < 61 in a minute
+ *                   that holds an inserted second); offset_s: Note 1
+ *           zone    a zone, scale or region name, any case
+ * Returned: t       the epoch time; the sentinel on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_UNKNOWN_ZONE;
+ *           SUNDISK_NOT_A_DATE (a field out of its range, seconds of 60 in
+ *           a minute without an inserted second); SUNDISK_BAD_TIME (year
+ *           beyond the range, seconds not finite).
+ * Notes:
+ *   1. The zone's rule gives the offset, as sscan_time's Note 5 has it;
+ *      offset_s is read only in a region, and only when the region has
+ *      that offset at the instant it would name: so the winter-time pass
+ *      of an hour that occurs twice is told from the summer-time one, and
+ *      every reading sundisk_time_civil gives comes back to its instant.
+ *   2. t is what sundisk_parse_time gives an ISO 8601 text of the same
+ *      fields and zone (a date from 1582-10-15 on, where the calendars
+ *      agree), bit for bit. */
+int sundisk_time_from_civil(const struct sundisk_civil *fields, const char *zone,
+                            double *t) SUNDISK_NOEXCEPT;
 
 /* sundisk_format_iso: an epoch time as ISO 8601 on a zone's clock.
  *
  * Given:    t       epoch time
- *           zone    as for sundisk_time_civil; "UTC" (or "Z", "UT") writes
- *                   the letter Z, a scale ("TAI", "TT", "GPS") no offset,
- *                   every other civil zone its offset (+02:00)
- *           digits  decimals of the seconds, 0 to 9; the time is rounded
- *                   to them first and split into fields second
+ *           zone    as for sundisk_time_civil; "UTC" (or "Z", "UT", any
+ *                   case) writes the letter Z, a scale ("TAI", "TT",
+ *                   "GPS") no designator, every other civil zone its
+ *                   offset at t (+02:00; Note 3)
+ *           digits  decimals of the seconds, 0 to 9 (0: no point)
  *           size    bytes of out, NUL included
- * Returned: out     '2024-04-08T18:17:05.250Z'; a year outside 0..9999 in
- *                   the expanded form (+10000, -0001); "" on failure
+ * Returned: out     '2024-04-08T18:17:05.250Z'; "" on failure (when it
+ *                   has room)
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_UNKNOWN_ZONE;
- *           SUNDISK_BAD_TIME; SUNDISK_BAD_OPTION (digits outside 0..9);
- *           SUNDISK_BUFFER_TOO_SMALL (48 bytes always suffice).
- * Notes:    the calendar is the proleptic Gregorian one at every date, as
- *           ISO 8601 has it; an inserted second reads 23:59:60. */
+ *           SUNDISK_BAD_TIME (not finite, or its date beyond the years
+ *           -999999..999999 after the rounding); SUNDISK_BAD_OPTION
+ *           (digits outside 0..9); SUNDISK_BUFFER_TOO_SMALL (48 bytes
+ *           always suffice).
+ * Notes:
+ *   1. The time is rounded to the digits first (an exact half to even,
+ *      as sprint_time rounds) and split into fields second, with the
+ *      carry through the minute, the day, the month and the year, so
+ *      every text names a time that exists; an inserted second reads
+ *      23:59:60 (on a zone's clock the minute that holds it, 00:59:60+01:00).
+ *   2. The calendar is the proleptic Gregorian one at every date, as ISO
+ *      8601 has it (sprint_time's dates before 1582.10.15 are Julian).
+ *      Years outside 0..9999 take the expanded form: a sign and at least
+ *      four digits (+10000, -0001).  For "UTC" at 3 digits the text is,
+ *      from 1582-10-15 on, sprint_time's text at precision 3 in ISO 8601's
+ *      punctuation.
+ *   3. A region's local mean time (before its first transition) has an
+ *      offset with seconds, written +hh:mm:ss as Python's isoformat
+ *      writes it; ISO 8601 and sscan_time have no such offset.
+ *   4. sundisk_parse_time reads every other text back (a scale's with its
+ *      name appended: '..._TAI') to the instant rounded to the digits. */
 int sundisk_format_iso(double t, const char *zone, int digits, char *out, size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_tai_minus_utc: TAI - UTC at an epoch time.
  *
  * Given:    t        epoch time
  * Returned: seconds  the whole seconds of the leap table reached at t (10
- *                    from 1972, 37 from 2017); inside an inserted second
- *                    the count before it; 0 on failure
+ *                    from 1972, 37 from 2017; 1 to 9 from 1960, Note
+ *                    above); inside an inserted second the count before
+ *                    it; 0 on failure
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME. */
 int sundisk_tai_minus_utc(double t, double *seconds) SUNDISK_NOEXCEPT;

@@ -1,11 +1,19 @@
 // Found through find_package(sundisk): the historical and the reentrant API
-// from C++.
+// from C++, and the default table in the folder the package names.
 #include <sundisk/sundisk.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 int main() {
+  std::error_code error;
+  if (!std::filesystem::equivalent(pleph_default_table(), SUNDISK_TABLEDIR "/unxp2000.405", error)) {
+    std::fprintf(stderr, "consumer: default table %s, not the one in %s\n", pleph_default_table(),
+                 SUNDISK_TABLEDIR);
+    return 1;
+  }
   const double t = sscan_time("2024.04.08_18:17:05.25");
   char message[256];
   sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
