@@ -14,7 +14,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,12 +25,6 @@ namespace {
 constexpr std::size_t message_bytes = 4096 + 256;
 
 constexpr std::int64_t seconds_per_day = 86400;
-// Days from 1970-01-01 (numpy's day 0) to the library's epoch day, and the
-// modified Julian date of 1970-01-01.
-constexpr std::int64_t unix_to_epoch_days = 2557;
-constexpr std::int64_t unix_day_mjd = 40587;
-// Beyond a million years either way no calendar of the library reaches.
-constexpr std::int64_t max_abs_day = 400'000'000;
 // datetime64[ns] reaches 2262-04-11 and 1677-09-21, whole days inside.
 constexpr std::int64_t max_ns_day = 106'750, min_ns_day = -106'751;
 
@@ -264,44 +257,9 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
 
 // ---- Dates ----------------------------------------------------------------------
 
-// TAI - UTC through each UTC day (leap steps fall between days), as the
-// library reads the day's first instant; remembered per call.
-class utc_days {
- public:
-  // False, with the reason, for a day the library cannot read.
-  bool offset(std::int64_t day, double &off, std::string &reason) {
-    if (day == last_day_) return off = last_off_, true;
-    if (const auto it = seen_.find(day); it != seen_.end()) {
-      last_day_ = day;
-      return off = last_off_ = it->second, true;
-    }
-    if (day < -max_abs_day || day > max_abs_day) {
-      reason = "datetime64 day " + std::to_string(day) +
-               " (from 1970-01-01) lies beyond the calendar's years";
-      return false;
-    }
-    char text[48], message[256];
-    std::snprintf(text, sizeof text, "MJD_%lld_UTC", static_cast<long long>(day + unix_day_mjd));
-    double t = 0;
-    if (sundisk_parse_time_reason(text, &t, message, sizeof message) != 0) {
-      reason = message;
-      return false;
-    }
-    off = t - static_cast<double>((day - unix_to_epoch_days) * seconds_per_day);
-    seen_.emplace(day, off);
-    last_day_ = day;
-    last_off_ = off;
-    return true;
-  }
-
- private:
-  std::int64_t last_day_ = INT64_MIN;
-  double last_off_ = 0;
-  std::unordered_map<std::int64_t, double> seen_;
-};
-
 // numpy's datetime64 values (UTC without leap seconds, ticks of num/den
-// seconds) as epoch times.
+// seconds) as epoch times: a UTC day and the seconds into it, which keep
+// the ticks' nanoseconds.
 py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks, std::int64_t num,
                                           std::int64_t den) {
   if (num <= 0 || den <= 0 || (seconds_per_day * den) % num != 0)
@@ -314,7 +272,6 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
   {
     py::gil_scoped_release nogil;
     const std::int64_t per_day = seconds_per_day * den / num;
-    utc_days days;
     for (py::ssize_t i = 0; i < n; ++i) {
       const std::int64_t v = in(i);
       if (v == INT64_MIN) {
@@ -323,13 +280,13 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
       }
       const std::int64_t day = floor_div(v, per_day);
       const std::int64_t within = (v - day * per_day) * num;  // < 86400 den
-      double off = 0;
-      if (!days.offset(day, off, failure)) break;
-      const double clock_s =
-          static_cast<double>((day - unix_to_epoch_days) * seconds_per_day + within / den) +
-          static_cast<double>(within % den) / static_cast<double>(den);
-      // As the library ends a reading: the clock less the zone's adjustment.
-      o[i] = clock_s - -off;
+      const double second = static_cast<double>(within / den) +
+                            static_cast<double>(within % den) / static_cast<double>(den);
+      if (sundisk_time_from_utc_day(day, second, o + i) != SUNDISK_OK) {
+        failure = "datetime64 day " + std::to_string(day) +
+                  " (from 1970-01-01) lies beyond the calendar's years";
+        break;
+      }
     }
   }
   if (!failure.empty()) throw py::value_error(failure);
@@ -337,7 +294,7 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
 }
 
 // Epoch times as datetime64[ns] ticks; an instant inside an inserted second
-// reads as the second before it, as the library's UTC clock repeats it.
+// reads as the second before it, as POSIX time repeats it.
 py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
@@ -346,40 +303,21 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
   std::string failure;
   {
     py::gil_scoped_release nogil;
-    utc_days days;
-    const auto day_of = [](double clock_s) {
-      return static_cast<std::int64_t>(std::floor(clock_s / seconds_per_day)) + unix_to_epoch_days;
-    };
+    constexpr std::int64_t ns_per_s = 1'000'000'000;
     for (py::ssize_t i = 0; i < n; ++i) {
       const double ti = in(i);
-      if (!(std::fabs(ti) < 1e11)) {
+      double unix_s = 0;
+      const bool read = sundisk_time_to_unix(ti, &unix_s) == SUNDISK_OK;
+      const double day = std::floor(unix_s / seconds_per_day);
+      if (!read || day < min_ns_day || day > max_ns_day) {
         char text[96];
         std::snprintf(text, sizeof text, "epoch time %.17g is outside datetime64[ns]", ti);
         failure = text;
         break;
       }
-      double off0 = 0, off1 = 0;
-      const std::int64_t d0 = day_of(ti);
-      if (!days.offset(d0, off0, failure)) break;
-      double clock_s = ti - off0;
-      std::int64_t d = day_of(clock_s);
-      if (d != d0) {
-        if (!days.offset(d, off1, failure)) break;
-        const double again = ti - off1;
-        // Neither day's offset keeps the instant in its day: a leap second.
-        clock_s = day_of(again) == d ? again : ti - std::max(off0, off1);
-        d = day_of(clock_s);
-      }
-      const double within_s =
-          clock_s - static_cast<double>((d - unix_to_epoch_days) * seconds_per_day);
-      std::int64_t ns = std::llround(within_s * 1e9);
-      if (d < min_ns_day || d > max_ns_day) {
-        char text[96];
-        std::snprintf(text, sizeof text, "epoch time %.17g is outside datetime64[ns]", ti);
-        failure = text;
-        break;
-      }
-      o[i] = d * seconds_per_day * 1'000'000'000 + ns;
+      const auto d = static_cast<std::int64_t>(day);
+      const std::int64_t ns = std::llround((unix_s - day * seconds_per_day) * 1e9);
+      o[i] = d * seconds_per_day * ns_per_s + ns;
     }
   }
   if (!failure.empty()) throw py::value_error(failure);
@@ -396,24 +334,15 @@ py::array_t<double> epoch_from_unix(const doubles &unix_s) {
   std::string failure;
   {
     py::gil_scoped_release nogil;
-    utc_days days;
-    for (py::ssize_t i = 0; i < n; ++i) {
-      const double u = in(i);
-      if (!std::isfinite(u)) {
-        failure = "a POSIX time is not finite";
+    for (py::ssize_t i = 0; i < n; ++i)
+      if (sundisk_time_from_unix(in(i), o + i) != SUNDISK_OK) {
+        char text[112];
+        std::snprintf(text, sizeof text,
+                      "POSIX time %.17g is not finite or lies beyond the years -999999 to 999999",
+                      in(i));
+        failure = text;
         break;
       }
-      const double day = std::floor(u / seconds_per_day);
-      if (!(std::fabs(day) < max_abs_day)) {
-        failure = "a POSIX time lies beyond the calendar's years";
-        break;
-      }
-      const auto d = static_cast<std::int64_t>(day);
-      double off = 0;
-      if (!days.offset(d, off, failure)) break;
-      o[i] = static_cast<double>((d - unix_to_epoch_days) * seconds_per_day) +
-             (u - day * seconds_per_day) + off;
-    }
   }
   if (!failure.empty()) throw py::value_error(failure);
   return out;
@@ -423,33 +352,26 @@ py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int sc
   const auto a = jd1.unchecked<1>(), b = jd2.unchecked<1>();
   const py::ssize_t n = a.shape(0);
   if (b.shape(0) != n) throw py::value_error("the parts of the Julian dates differ in length");
-  if (scale == SUNDISK_TDB) throw py::value_error("Julian dates on TDB are not read yet");
   py::array_t<double> out(n);
   double *o = out.mutable_data();
   std::string failure;
   {
     py::gil_scoped_release nogil;
-    utc_days days;
-    constexpr double unix_jd = 2440587.5;
     for (py::ssize_t i = 0; i < n; ++i) {
-      const double x = (a(i) - sundisk::epoch_jd) + b(i);
-      if (!std::isfinite(x) || !(std::fabs(x) < max_abs_day)) {
-        failure = "a Julian date is not finite or lies beyond the calendar's years";
+      const int status = sundisk_time_from_jd(a(i), b(i), scale, o + i);
+      if (status == SUNDISK_BAD_OPTION) {
+        failure = "scale " + std::to_string(scale) + " is not a time scale";
         break;
       }
-      double t = (a(i) - sundisk::epoch_jd) * seconds_per_day + b(i) * seconds_per_day;
-      if (scale == SUNDISK_TT) t -= sundisk::tt_minus_tai_s;
-      if (scale == SUNDISK_GPS) t += 19;
-      if (scale == SUNDISK_UTC) {
-        const double u = (a(i) - unix_jd) + b(i);
-        const double day = std::floor(u);
-        const auto d = static_cast<std::int64_t>(day);
-        double off = 0;
-        if (!days.offset(d, off, failure)) break;
-        t = static_cast<double>((d - unix_to_epoch_days) * seconds_per_day) +
-            (u - day) * seconds_per_day + off;
+      if (status != SUNDISK_OK) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Julian date %.17g + %.17g is not finite or lies beyond the years -999999 "
+                      "to 999999",
+                      a(i), b(i));
+        failure = text;
+        break;
       }
-      o[i] = t;
     }
   }
   if (!failure.empty()) throw py::value_error(failure);
@@ -477,11 +399,8 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
 
 // Whether the library knows a zone: a clock is never guessed for a name.
 void check_zone(const std::string &zone) {
-  const std::string probe = "2000.01.01_00:00_" + zone;
-  double t = 0;
-  char message[512];
-  const int status = sundisk_parse_time_reason(probe.c_str(), &t, message, sizeof message);
-  if (zone.empty() || status == SUNDISK_TIME_UNKNOWN_ZONE || status == SUNDISK_TIME_NOT_A_DATE)
+  sundisk_civil fields{};
+  if (zone.empty() || sundisk_time_civil(0, zone.c_str(), &fields) == SUNDISK_UNKNOWN_ZONE)
     throw py::value_error("unknown zone '" + zone + "'");
 }
 

@@ -152,6 +152,9 @@ NUMBERS = [
     (60408.5, "mjd", "utc", "2024-04-08T12:00Z", 0),
     (51544.5, "mjd", "tt", "MJD_51544.5", 0),
     (41317.0, "mjd", "utc", "1972-01-01T00:00Z", 0),
+    # ERFA's quasi Julian date: the day of a leap second counts 86401 s.
+    (2457753.5 + 86400.5 / 86401, "jd", "utc", "2016-12-31T23:59:60.5Z", 4e-5),
+    (57753.0 + 43200 / 86401, "mjd", "utc", "2016-12-31T12:00Z", 1e-6),
 ]
 
 
@@ -165,6 +168,21 @@ def test_numbers_name_the_instant_their_format_says(number, time_format, scale, 
     assert many.shape == (2, 1) and np.all(many == got)
     assert sundisk.to_epoch([number, text], time_format=time_format, scale=scale).tolist() == [
         got, expected]
+
+
+@pytest.mark.parametrize("jd", [2451545.0, 2460409.25, 2440000.5, 2470000.75])
+def test_tdb_julian_dates_are_tt_less_erfa_s_periodic_terms(jd):
+    try:
+        import erfa
+    except ImportError:
+        missing("pyerfa is not installed")
+    # Geocentric TDB - TT (1.7 ms at most), taken at the TDB date: its rate
+    # is 1e-10, far below the tolerance.
+    dtdb = erfa.dtdb(jd, 0.0, 0.0, 0.0, 0.0, 0.0)
+    expected = (jd - 2443144.5) * 86400.0 - 32.184 - dtdb
+    assert abs(sundisk.to_epoch(jd, time_format="jd", scale="tdb") - expected) < 1e-6
+    mjd = sundisk.to_epoch(jd - 2400000.5, time_format="mjd", scale="tdb")
+    assert abs(mjd - expected) < 1e-6
 
 
 def test_a_posix_time_observes_what_its_text_observes_bit_for_bit():

@@ -63,7 +63,10 @@ def test_observe_fills_every_field_from_its_member():
     # Longitude 10 deg east: x and y in that ratio, z for latitude 45.
     assert abs(o.site.itrs_y_m / o.site.itrs_x_m - 0.17632698) < 1e-6
     assert 4.4e6 < o.site.itrs_z_m < 4.5e6
-    assert abs(o.site.hgln_deg - (o.site.l0_deg - o.earth.l0_deg)) < 1e-9
+    # The Stonyhurst angle is geometric; iau's L0 is retarded by the light
+    # time, which the two viewers' times differ by some ms: 3e-7 deg.
+    assert abs(o.site.hgln_deg - (o.site.l0_deg - o.earth.l0_deg)) < 1e-6
+    assert o.site.hgln_deg != 0
     # Light times differ as the distances do (DE405's au, km).
     au_light_s = 149597870.691 / 299792.458
     assert abs((o.site.light_time_s - o.earth.light_time_s)
