@@ -48,7 +48,6 @@ struct failure {
       case SUNDISK_OK:
         return;
       case SUNDISK_TABLE_UNREADABLE:
-        throw table_error(message);
       case SUNDISK_OUTSIDE_TABLE:
       case SUNDISK_TABLE_DAMAGED:
       case SUNDISK_NOT_IN_TABLE:
@@ -75,11 +74,12 @@ class table {
   explicit table(const std::string &path) : path_(path) {
     char message[message_bytes];
     sundisk_table *h = nullptr;
+    int status = SUNDISK_INTERNAL;
     {
       py::gil_scoped_release nogil;
-      h = sundisk_table_open(path.c_str(), message, sizeof message);
+      status = sundisk_table_open_status(path.c_str(), &h, message, sizeof message);
     }
-    if (h == nullptr) throw table_error(message);
+    if (status != SUNDISK_OK) throw table_error(message);
     handle_ = h;
     sundisk_table_span(h, &first_jd_, &last_jd_, &series_);
   }
@@ -132,9 +132,8 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
       const int status =
           sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
                               sizeof message);
-      // Bodies are checked before: what fails here is the table's.
       if (status != SUNDISK_OK) {
-        failed = {SUNDISK_OUTSIDE_TABLE, message};
+        failed = {status, message};
         return;
       }
     }

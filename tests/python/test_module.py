@@ -579,6 +579,18 @@ def test_state_refuses_what_is_no_body(target, centre, error, message):
             t.state(target, centre, 2451545.0)
 
 
+@pytest.mark.parametrize("table, target, centre, jd", [
+    ("builtin", "mars", "sun", 2451545.0),
+    ("builtin", "nutations", None, 2451545.0),
+    ("builtin", "earth", "sun", 2451545.0e3),
+    (None, "earth", "sun", float("nan")),
+])
+def test_what_a_table_cannot_give_is_an_ephemeris_error(table, target, centre, jd):
+    with sundisk.Table(table) as t:
+        with pytest.raises(sundisk.EphemerisError):
+            t.state(target, centre, jd)
+
+
 def test_state_outside_the_table_names_the_date():
     with sundisk.Table() as t:
         with pytest.raises(sundisk.EphemerisError) as e:
