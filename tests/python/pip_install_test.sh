@@ -9,6 +9,11 @@ work=$2
 python=$3
 program=$4
 table=$5
+"$python" -c "import setuptools, wheel, ensurepip" 2>/dev/null || {
+  echo "pip_install_test: $python lacks setuptools, wheel or ensurepip" \
+       "(Debian: python3-setuptools python3-wheel python3-venv)"
+  exit 1
+}
 rm -rf "$work"
 mkdir -p "$work/source"
 # A copy: pip builds in the tree it is given, and the tree under test may
