@@ -44,7 +44,7 @@ def main():
     epoch = sundisk.to_epoch(times)
     convert = best_of(5, lambda: sundisk.to_epoch(times))
     with_datetime64 = best_of(5, lambda: sundisk.observe(times, table=table))
-    with_epoch = best_of(5, lambda: sundisk.observe(epoch, table=table))
+    with_epoch = best_of(5, lambda: sundisk.observe(epoch, table=table, time_format="tai"))
     threads = os.cpu_count() or 1
     threaded = best_of(5, lambda: sundisk.observe(times, table=table, threads=0))
     print(f"sundisk.observe, {n} instants:")

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,12 +25,6 @@ namespace {
 constexpr std::size_t message_bytes = 4096 + 256;
 
 constexpr std::int64_t seconds_per_day = 86400;
-// Days from 1970-01-01 (numpy's day 0) to the library's epoch day, and the
-// modified Julian date of 1970-01-01.
-constexpr std::int64_t unix_to_epoch_days = 2557;
-constexpr std::int64_t unix_day_mjd = 40587;
-// Beyond a million years either way no calendar of the library reaches.
-constexpr std::int64_t max_abs_day = 400'000'000;
 // datetime64[ns] reaches 2262-04-11 and 1677-09-21, whole days inside.
 constexpr std::int64_t max_ns_day = 106'750, min_ns_day = -106'751;
 
@@ -41,6 +35,30 @@ struct ephemeris_error : std::runtime_error {
 };
 struct table_error : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A library call's failure, kept while the GIL is released and raised as
+// the exception its status calls for once it is held again.
+struct failure {
+  int status = SUNDISK_OK;
+  std::string message;
+
+  void raise() const {
+    switch (status) {
+      case SUNDISK_OK:
+        return;
+      case SUNDISK_TABLE_UNREADABLE:
+      case SUNDISK_OUTSIDE_TABLE:
+      case SUNDISK_TABLE_DAMAGED:
+      case SUNDISK_NOT_IN_TABLE:
+      case SUNDISK_INTERNAL:
+      case SUNDISK_NO_MEMORY:
+        throw ephemeris_error(message);
+      default:
+        // What the caller gave: a site, an option, a body, an instant.
+        throw py::value_error(message);
+    }
+  }
 };
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -56,11 +74,12 @@ class table {
   explicit table(const std::string &path) : path_(path) {
     char message[message_bytes];
     sundisk_table *h = nullptr;
+    int status = SUNDISK_INTERNAL;
     {
       py::gil_scoped_release nogil;
-      h = sundisk_table_open(path.c_str(), message, sizeof message);
+      status = sundisk_table_open_status(path.c_str(), &h, message, sizeof message);
     }
-    if (h == nullptr) throw table_error(message);
+    if (status != SUNDISK_OK) throw table_error(message);
     handle_ = h;
     sundisk_table_span(h, &first_jd_, &last_jd_, &series_);
   }
@@ -106,29 +125,51 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
   const py::ssize_t n = in.shape(0);
   py::array_t<double> out({n, py::ssize_t{6}});
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     char message[message_bytes];
-    for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
-                              sizeof message) != 0) {
-        failure = message;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status =
+          sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
+                              sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
         return;
       }
+    }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
 }
 
 // ---- Observations -------------------------------------------------------------
 
-// The members of a view in the order of the program's CSV columns.
-constexpr double sundisk_view::*view_fields[] = {
-    &sundisk_view::dist_au,     &sundisk_view::l0_deg, &sundisk_view::b0_deg,
-    &sundisk_view::vr_m_s,       &sundisk_view::vn_m_s,  &sundisk_view::vw_m_s,
-    &sundisk_view::carrington,  &sundisk_view::p_deg,  &sundisk_view::radius_arcsec,
-    &sundisk_view::light_time_s};
-constexpr py::ssize_t view_size = std::size(view_fields);
+// The library's table of a view's members: the output rows follow it, by
+// offset, so that a member added to the view reaches Python unasked.
+struct field_list {
+  const sundisk_field *first = nullptr;
+  py::ssize_t size = 0;
+};
+
+field_list view_fields() {
+  field_list f;
+  f.size = static_cast<py::ssize_t>(sundisk_view_fields(&f.first));
+  return f;
+}
+
+double member(const sundisk_view &v, const sundisk_field &f) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + f.offset, sizeof x);
+  return x;
+}
+
+py::list field_table() {
+  const field_list f = view_fields();
+  py::list out;
+  for (py::ssize_t k = 0; k < f.size; ++k)
+    out.append(py::make_tuple(f.first[k].name, f.first[k].unit, f.first[k].meaning));
+  return out;
+}
 
 // Both views of every instant, as an array (viewpoint, quantity, instant):
 // each quantity of each viewpoint a contiguous row.
@@ -139,27 +180,57 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
   const py::ssize_t n = tt.shape(0);
   if (lo.shape(0) != n || la.shape(0) != n || al.shape(0) != n)
     throw py::value_error("times and sites differ in length");
-  py::array_t<double> out({py::ssize_t{2}, view_size, n});
+  const field_list fields = view_fields();
+  py::array_t<double> out({py::ssize_t{2}, fields.size, n});
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     const sundisk_options options{model, rsun_km};
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
       const sundisk_site site{lo(i), la(i), al(i)};
       sundisk_view views[2];
-      if (sundisk_observe_with(h, tt(i), &site, &options, &views[0], &views[1], message,
-                               sizeof message) != 0) {
-        failure = message;
+      const int status = sundisk_observe_with(h, tt(i), &site, &options, &views[0], &views[1],
+                                              message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
         return;
       }
       for (py::ssize_t w = 0; w < 2; ++w)
-        for (py::ssize_t k = 0; k < view_size; ++k)
-          o[(w * view_size + k) * n + i] = views[w].*view_fields[k];
+        for (py::ssize_t k = 0; k < fields.size; ++k)
+          o[(w * fields.size + k) * n + i] = member(views[w], fields.first[k]);
     }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
+}
+
+// The first site sundisk_observe* would refuse: its index and the
+// library's reason, or -1 and "".
+std::pair<py::ssize_t, std::string> check_sites(const doubles &lon, const doubles &lat,
+                                                const doubles &alt) {
+  const auto lo = lon.unchecked<1>(), la = lat.unchecked<1>(), al = alt.unchecked<1>();
+  const py::ssize_t n = lo.shape(0);
+  if (la.shape(0) != n || al.shape(0) != n) throw py::value_error("sites differ in length");
+  py::gil_scoped_release nogil;
+  char message[256];
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const sundisk_site site{lo(i), la(i), al(i)};
+    if (sundisk_check_site(&site, message, sizeof message) != SUNDISK_OK) return {i, message};
+  }
+  return {-1, ""};
+}
+
+py::list model_names() {
+  py::list out;
+  for (int m = 0; const char *name = sundisk_model_name(m); ++m) out.append(name);
+  return out;
+}
+
+py::object model_from_name(const std::string &name) {
+  int model = 0;
+  if (sundisk_model_from_name(name.c_str(), &model) != SUNDISK_OK) return py::none();
+  return py::int_(model);
 }
 
 py::array_t<double> carrington_times(table &tab, const doubles &rotation, int model) {
@@ -167,60 +238,27 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
   const py::ssize_t n = in.shape(0);
   py::array_t<double> out(n);
   double *o = out.mutable_data();
-  std::string failure;
+  failure failed;
   tab.run([&](sundisk_table *h) {
     const sundisk_options options{model, 0};
     char message[message_bytes];
-    for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message) != 0) {
-        failure = message;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status = sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
         return;
       }
+    }
   });
-  if (!failure.empty()) throw ephemeris_error(failure);
+  failed.raise();
   return out;
 }
 
 // ---- Dates ----------------------------------------------------------------------
 
-// TAI - UTC through each UTC day (leap steps fall between days), as the
-// library reads the day's first instant; remembered per call.
-class utc_days {
- public:
-  // False, with the reason, for a day the library cannot read.
-  bool offset(std::int64_t day, double &off, std::string &reason) {
-    if (day == last_day_) return off = last_off_, true;
-    if (const auto it = seen_.find(day); it != seen_.end()) {
-      last_day_ = day;
-      return off = last_off_ = it->second, true;
-    }
-    if (day < -max_abs_day || day > max_abs_day) {
-      reason = "datetime64 day " + std::to_string(day) +
-               " (from 1970-01-01) lies beyond the calendar's years";
-      return false;
-    }
-    char text[48], message[256];
-    std::snprintf(text, sizeof text, "MJD_%lld_UTC", static_cast<long long>(day + unix_day_mjd));
-    double t = 0;
-    if (sundisk_parse_time_reason(text, &t, message, sizeof message) != 0) {
-      reason = message;
-      return false;
-    }
-    off = t - static_cast<double>((day - unix_to_epoch_days) * seconds_per_day);
-    seen_.emplace(day, off);
-    last_day_ = day;
-    last_off_ = off;
-    return true;
-  }
-
- private:
-  std::int64_t last_day_ = INT64_MIN;
-  double last_off_ = 0;
-  std::unordered_map<std::int64_t, double> seen_;
-};
-
 // numpy's datetime64 values (UTC without leap seconds, ticks of num/den
-// seconds) as epoch times.
+// seconds) as epoch times: a UTC day and the seconds into it, which keep
+// the ticks' nanoseconds.
 py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks, std::int64_t num,
                                           std::int64_t den) {
   if (num <= 0 || den <= 0 || (seconds_per_day * den) % num != 0)
@@ -233,7 +271,6 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
   {
     py::gil_scoped_release nogil;
     const std::int64_t per_day = seconds_per_day * den / num;
-    utc_days days;
     for (py::ssize_t i = 0; i < n; ++i) {
       const std::int64_t v = in(i);
       if (v == INT64_MIN) {
@@ -242,13 +279,13 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
       }
       const std::int64_t day = floor_div(v, per_day);
       const std::int64_t within = (v - day * per_day) * num;  // < 86400 den
-      double off = 0;
-      if (!days.offset(day, off, failure)) break;
-      const double clock_s =
-          static_cast<double>((day - unix_to_epoch_days) * seconds_per_day + within / den) +
-          static_cast<double>(within % den) / static_cast<double>(den);
-      // As the library ends a reading: the clock less the zone's adjustment.
-      o[i] = clock_s - -off;
+      const double second = static_cast<double>(within / den) +
+                            static_cast<double>(within % den) / static_cast<double>(den);
+      if (sundisk_time_from_utc_day(day, second, o + i) != SUNDISK_OK) {
+        failure = "datetime64 day " + std::to_string(day) +
+                  " (from 1970-01-01) lies beyond the calendar's years";
+        break;
+      }
     }
   }
   if (!failure.empty()) throw py::value_error(failure);
@@ -256,7 +293,7 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
 }
 
 // Epoch times as datetime64[ns] ticks; an instant inside an inserted second
-// reads as the second before it, as the library's UTC clock repeats it.
+// reads as the second before it, as POSIX time repeats it.
 py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
@@ -265,40 +302,75 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
   std::string failure;
   {
     py::gil_scoped_release nogil;
-    utc_days days;
-    const auto day_of = [](double clock_s) {
-      return static_cast<std::int64_t>(std::floor(clock_s / seconds_per_day)) + unix_to_epoch_days;
-    };
+    constexpr std::int64_t ns_per_s = 1'000'000'000;
     for (py::ssize_t i = 0; i < n; ++i) {
       const double ti = in(i);
-      if (!(std::fabs(ti) < 1e11)) {
+      double unix_s = 0;
+      const bool read = sundisk_time_to_unix(ti, &unix_s) == SUNDISK_OK;
+      const double day = std::floor(unix_s / seconds_per_day);
+      if (!read || day < min_ns_day || day > max_ns_day) {
         char text[96];
         std::snprintf(text, sizeof text, "epoch time %.17g is outside datetime64[ns]", ti);
         failure = text;
         break;
       }
-      double off0 = 0, off1 = 0;
-      const std::int64_t d0 = day_of(ti);
-      if (!days.offset(d0, off0, failure)) break;
-      double clock_s = ti - off0;
-      std::int64_t d = day_of(clock_s);
-      if (d != d0) {
-        if (!days.offset(d, off1, failure)) break;
-        const double again = ti - off1;
-        // Neither day's offset keeps the instant in its day: a leap second.
-        clock_s = day_of(again) == d ? again : ti - std::max(off0, off1);
-        d = day_of(clock_s);
-      }
-      const double within_s =
-          clock_s - static_cast<double>((d - unix_to_epoch_days) * seconds_per_day);
-      std::int64_t ns = std::llround(within_s * 1e9);
-      if (d < min_ns_day || d > max_ns_day) {
-        char text[96];
-        std::snprintf(text, sizeof text, "epoch time %.17g is outside datetime64[ns]", ti);
+      const auto d = static_cast<std::int64_t>(day);
+      const std::int64_t ns = std::llround((unix_s - day * seconds_per_day) * 1e9);
+      o[i] = d * seconds_per_day * ns_per_s + ns;
+    }
+  }
+  if (!failure.empty()) throw py::value_error(failure);
+  return out;
+}
+
+// Numbers that count instants otherwise: POSIX seconds, or Julian dates on
+// a scale (enum sundisk_scale).
+py::array_t<double> epoch_from_unix(const doubles &unix_s) {
+  const auto in = unix_s.unchecked<1>();
+  const py::ssize_t n = in.shape(0);
+  py::array_t<double> out(n);
+  double *o = out.mutable_data();
+  std::string failure;
+  {
+    py::gil_scoped_release nogil;
+    for (py::ssize_t i = 0; i < n; ++i)
+      if (sundisk_time_from_unix(in(i), o + i) != SUNDISK_OK) {
+        char text[112];
+        std::snprintf(text, sizeof text,
+                      "POSIX time %.17g is not finite or lies beyond the years -999999 to 999999",
+                      in(i));
         failure = text;
         break;
       }
-      o[i] = d * seconds_per_day * 1'000'000'000 + ns;
+  }
+  if (!failure.empty()) throw py::value_error(failure);
+  return out;
+}
+
+py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int scale) {
+  const auto a = jd1.unchecked<1>(), b = jd2.unchecked<1>();
+  const py::ssize_t n = a.shape(0);
+  if (b.shape(0) != n) throw py::value_error("the parts of the Julian dates differ in length");
+  py::array_t<double> out(n);
+  double *o = out.mutable_data();
+  std::string failure;
+  {
+    py::gil_scoped_release nogil;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status = sundisk_time_from_jd(a(i), b(i), scale, o + i);
+      if (status == SUNDISK_BAD_OPTION) {
+        failure = "scale " + std::to_string(scale) + " is not a time scale";
+        break;
+      }
+      if (status != SUNDISK_OK) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Julian date %.17g + %.17g is not finite or lies beyond the years -999999 "
+                      "to 999999",
+                      a(i), b(i));
+        failure = text;
+        break;
+      }
     }
   }
   if (!failure.empty()) throw py::value_error(failure);
@@ -324,9 +396,17 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
   return out;
 }
 
+// Whether the library knows a zone: a clock is never guessed for a name.
+void check_zone(const std::string &zone) {
+  sundisk_civil fields{};
+  if (zone.empty() || sundisk_time_civil(0, zone.c_str(), &fields) == SUNDISK_UNKNOWN_ZONE)
+    throw py::value_error("unknown zone '" + zone + "'");
+}
+
 std::vector<std::string> format_times(const doubles &t, const std::string &zone, int precision) {
   if (precision > 1000)
     throw py::value_error("precision " + std::to_string(precision) + " is above 1000");
+  check_zone(zone);
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
   std::vector<std::string> out(static_cast<std::size_t>(n));
@@ -385,8 +465,16 @@ PYBIND11_MODULE(_sundisk, m) {
         "State of target relative to centre at each Julian date of a 1-D array; shape (n, 6).");
   m.def("observe", &observe, py::arg("table"), py::arg("t"), py::arg("lon"), py::arg("lat"),
         py::arg("alt"), py::arg("model"), py::arg("rsun_km"),
-        "Both views at each instant of 1-D arrays; shape (2, 10, n): viewpoint (earth, site), "
-        "quantity (in the program's CSV order), instant.");
+        "Both views at each instant of 1-D arrays; shape (2, fields, n): viewpoint (earth, "
+        "site), quantity (in the order of view_fields()), instant.");
+  m.def("view_fields", &field_table,
+        "The members of a view, in order, from the library's table: (name, unit, meaning).");
+  m.def("check_sites", &check_sites, py::arg("lon"), py::arg("lat"), py::arg("alt"),
+        "The index of the first site (1-D arrays) the library refuses and its reason, "
+        "or -1 and ''.");
+  m.def("model_names", &model_names, "The models' names, indexed by their numbers.");
+  m.def("model_from_name", &model_from_name, py::arg("name"),
+        "The number of the model a name names (any case), or None.");
   m.def("carrington_times", &carrington_times, py::arg("table"), py::arg("rotation"),
         py::arg("model"), "Epoch times at which each Carrington number of a 1-D array is reached.");
   m.def("epoch_from_datetime64", &epoch_from_datetime64, py::arg("ticks"), py::arg("num"),
@@ -394,6 +482,10 @@ PYBIND11_MODULE(_sundisk, m) {
         "Epoch times of datetime64 ticks (int64, 1-D) of num/den seconds each, read as UTC.");
   m.def("datetime64_from_epoch", &datetime64_from_epoch, py::arg("t"),
         "datetime64[ns] ticks (int64) of epoch times (1-D).");
+  m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"),
+        "Epoch times of POSIX seconds (1-D).");
+  m.def("epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
+        "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
   m.def("parse_times", &parse_times, py::arg("texts"),
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
@@ -401,4 +493,17 @@ PYBIND11_MODULE(_sundisk, m) {
   m.def(
       "library_default_table", &pleph_default_table,
       "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");
+
+  m.attr("DEFAULT_LON_DEG") = SUNDISK_DEFAULT_LON_DEG;
+  m.attr("DEFAULT_LAT_DEG") = SUNDISK_DEFAULT_LAT_DEG;
+  m.attr("DEFAULT_ALT_M") = SUNDISK_DEFAULT_ALT_M;
+  m.attr("SITE_LON_MAX_DEG") = SUNDISK_SITE_LON_MAX_DEG;
+  m.attr("SITE_LAT_MAX_DEG") = SUNDISK_SITE_LAT_MAX_DEG;
+  m.attr("SITE_ALT_MIN_M") = SUNDISK_SITE_ALT_MIN_M;
+  m.attr("SITE_ALT_MAX_M") = SUNDISK_SITE_ALT_MAX_M;
+  m.attr("NOMINAL_RSUN_KM") = SUNDISK_NOMINAL_RSUN_KM;
+  m.attr("EPOCH_JD") = sundisk::epoch_jd;
+  m.attr("SCALES") = py::dict(py::arg("utc") = int{SUNDISK_UTC}, py::arg("tai") = int{SUNDISK_TAI},
+                              py::arg("tt") = int{SUNDISK_TT}, py::arg("tdb") = int{SUNDISK_TDB},
+                              py::arg("gps") = int{SUNDISK_GPS});
 }

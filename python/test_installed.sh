@@ -12,7 +12,7 @@ prefix=$work/prefix
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 package=$prefix/$pydir/sundisk
-for f in __init__.py _config.py py.typed _sundisk.pyi; do
+for f in __init__.py _observe.py _sites.py _tables.py _times.py _config.py py.typed _sundisk.pyi; do
   [ -f "$package/$f" ] || { echo "not installed: $package/$f"; exit 1; }
 done
 ls "$package"/_sundisk*.so >/dev/null

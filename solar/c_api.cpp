@@ -135,3 +135,44 @@ extern "C" int sundisk_check_site(const sundisk_site *site, char *message,
     return SUNDISK_NO_MEMORY;
   }
 }
+
+extern "C" int sundisk_observe_from(sundisk_table *table, double t,
+                                    const sundisk_observer *observer,
+                                    const sundisk_options *options, sundisk_view *view,
+                                    char *message, std::size_t size) noexcept {
+  sundisk_view v{};
+  int status = SUNDISK_INTERNAL;
+  try {
+    std::string text;
+    sundisk::observer_spec spec;
+    if (table == nullptr) {
+      text = "no ephemeris table";
+      status = SUNDISK_NULL_ARGUMENT;
+    } else if (observer != nullptr && (observer->kind < SUNDISK_OBSERVER_EARTH ||
+                                       observer->kind > SUNDISK_OBSERVER_STATE)) {
+      text = "unknown kind of observer " + std::to_string(observer->kind);
+      status = SUNDISK_BAD_OPTION;
+    } else {
+      if (observer != nullptr) {
+        using kind = sundisk::observer_spec::kind;
+        constexpr kind kinds[] = {kind::earth_centre, kind::site, kind::body, kind::state};
+        spec.what = kinds[observer->kind];
+        spec.site = observer->site;
+        spec.body = observer->body;
+        spec.frame = observer->frame;
+        for (int k = 0; k < 6; ++k) spec.state[k] = observer->state[k];
+        spec.has_velocity = observer->has_velocity != 0;
+      }
+      status = sundisk::observe_from(sundisk::ephemeris::core_of(*table), t, spec,
+                                     sundisk::resolved(options), v, text);
+    }
+    put_message(message, size, status == SUNDISK_OK ? std::string() : text);
+  } catch (...) {
+    v = {};
+    status = SUNDISK_NO_MEMORY;
+    constexpr char text[] = "out of memory";
+    put_message(message, size, text, sizeof text - 1);
+  }
+  if (view) *view = status == SUNDISK_OK ? v : sundisk_view{};
+  return status;
+}

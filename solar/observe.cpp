@@ -10,6 +10,7 @@
 
 #include "solar/constants.h"
 #include "solar/disk.h"
+#include "solar/frames.h"
 #include "solar/site.h"
 
 namespace sundisk {
@@ -316,6 +317,12 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
     case observer_spec::kind::site:
       break;
     case observer_spec::kind::body: {
+      if (observer.body < SUNDISK_MERCURY || observer.body > SUNDISK_EARTH_MOON_BARYCENTRE ||
+          observer.body == SUNDISK_SUN) {
+        message = "body " + std::to_string(observer.body) +
+                  " is no observer (1 to 10, 12 or 13 of enum sundisk_body)";
+        return SUNDISK_UNKNOWN_BODY;
+      }
       // The Earth's centre as the solar states have it, to the bit.
       if (observer.body == SUNDISK_EARTH) break;
       double au[6];
@@ -327,14 +334,42 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
       }
       break;
     }
-    case observer_spec::kind::state:
-      for (int k = 0; k < 6; ++k) at[k] = observer.state[k];
+    case observer_spec::kind::state: {
+      if (observer.barycentric && observer.frame != SUNDISK_FRAME_ICRF) {
+        message = "only an icrf state may be given from the barycentre";
+        return SUNDISK_BAD_OPTION;
+      }
+      frame_state in, icrf;
+      for (int k = 0; k < 3; ++k) {
+        in.pos[k] = observer.state[k];
+        in.vel[k] = observer.state[k + 3];
+      }
+      if (observer.frame == SUNDISK_FRAME_ICRF) {
+        if (const int status = check_state(observer.frame, observer.frame, in, moving, message))
+          return status;
+        icrf = in;
+      } else {
+        frame_epoch epoch{t,
+                          {centre[0], centre[1], centre[2]},
+                          {centre[3], centre[4], centre[5]},
+                          options.model,
+                          options.rsun_km,
+                          0};
+        if (const int status =
+                convert_state(observer.frame, SUNDISK_FRAME_ICRF, in, moving, epoch, icrf, message))
+          return status;
+      }
+      for (int k = 0; k < 3; ++k) {
+        at[k] = icrf.pos[k] * 1000.0;
+        at[k + 3] = moving ? icrf.vel[k] * 1000.0 : 0.0;
+      }
       if (observer.barycentric)
         for (int k = 0; k < 3; ++k) {
           at[k] -= f.sun_bary_r[k];
           at[k + 3] -= f.sun_bary_v[k];
         }
       break;
+    }
   }
   // Inside the Sun no view means anything.
   if (!(norm(at) > f.options.rsun_km * 1000.0)) {

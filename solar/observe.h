@@ -3,6 +3,7 @@
 #ifndef SUNDISK_SOLAR_OBSERVE_H
 #define SUNDISK_SOLAR_OBSERVE_H
 
+#include <sundisk/frames.h>
 #include <sundisk/solar.h>
 
 #include <string>
@@ -45,16 +46,18 @@ inline int observe(sundisk_table &table, double t, const sundisk_site &site,
 }
 
 // Who views: the Earth's centre, a site, a body of the ephemeris, or a
-// state relative to the Sun (or the solar-system barycentre) on the
-// ephemeris's axes (ICRF), metres and m/s.
+// state in one of the frames of sundisk/frames.h, in that frame's units
+// (km and km/s; degrees and km for hgs and hgc); an icrf state may be
+// relative to the solar-system barycentre instead of the Sun.
 struct observer_spec {
   enum class kind { earth_centre, site, body, state };
   kind what = kind::earth_centre;
-  sundisk_site site{};       // site
-  int body = SUNDISK_EARTH;  // body: enum sundisk_body
-  double state[6] = {};      // state: position, velocity
-  bool has_velocity = true;  // state: false when the velocity is not known
-  bool barycentric = false;  // state: relative to the barycentre, not the Sun
+  sundisk_site site{};             // site
+  int body = SUNDISK_EARTH;        // body: enum sundisk_body
+  int frame = SUNDISK_FRAME_ICRF;  // state: enum sundisk_frame
+  double state[6] = {};            // state: position, velocity
+  bool has_velocity = true;        // state: false when the velocity is not known
+  bool barycentric = false;        // an icrf state: from the barycentre, not the Sun
 };
 
 // The view from one observer at epoch time t: a sundisk_status, with the

@@ -430,7 +430,7 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
       SCOPED_TRACE(barycentric);
       state.barycentric = barycentric;
       for (int k = 0; k < 6; ++k) {
-        const double unit = k < 3 ? metres_per_au : mps_per_au_per_day;
+        const double unit = (k < 3 ? metres_per_au : mps_per_au_per_day) / 1000.0;
         state.state[k] = (e[k] + (barycentric ? sun[k] : 0)) * unit;
       }
       ASSERT_EQ(observe_from(source, t, state, options, v, message), SUNDISK_OK);
@@ -446,7 +446,7 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
     // Without its velocity: no velocities, and no aberration.
     state.barycentric = false;
     state.has_velocity = false;
-    for (int k = 0; k < 6; ++k) state.state[k] = e[k] * (k < 3 ? metres_per_au : 0);
+    for (int k = 0; k < 6; ++k) state.state[k] = e[k] * (k < 3 ? metres_per_au / 1000.0 : 0);
     const int status = observe_from(source, t, state, options, v, message);
     if (model == SUNDISK_MODEL_ALMANAC) {
       EXPECT_EQ(status, SUNDISK_BAD_OPTION);
@@ -488,9 +488,90 @@ TEST(observe_from_test, bodies_and_refusals) {
 
   observer_spec inside;
   inside.what = observer_spec::kind::state;
-  inside.state[0] = 6e8;  // 600,000 km from the Sun's centre
+  inside.state[0] = 6e5;  // km from the Sun's centre
   EXPECT_EQ(observe_from(source, 1.5e9, inside, iau, v, message), SUNDISK_BAD_SITE);
   EXPECT_EQ(message, "the viewer is 600000 km from the Sun's centre, inside the Sun");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(observe_from_test, the_c_face_takes_every_kind_of_observer_and_refuses_the_rest) {
+  table_handle table;
+  ASSERT_NE(table.t, nullptr);
+  const double t = 1.5e9;
+  const sundisk_options iau{SUNDISK_MODEL_IAU, 0};
+  sundisk_view earth, site;
+  const sundisk_site where{-118.0577, 34.2241, 1742};
+  ASSERT_EQ(sundisk_observe_with(table.t, t, &where, &iau, &earth, &site, nullptr, 0), SUNDISK_OK);
+  struct observer_case {
+    const char *note;
+    sundisk_observer observer;
+    int status;
+    const char *message;
+    const sundisk_view *expected;
+  };
+  sundisk_observer hgs{SUNDISK_OBSERVER_STATE, {}, 0, SUNDISK_FRAME_HGS, {}, 1};
+  hgs.state[0] = earth.hgln_deg;
+  hgs.state[1] = earth.b0_deg;
+  hgs.state[2] = earth.dist_au * metres_per_au / 1000;
+  const observer_case cases[] = {
+      {"the Earth's centre", {SUNDISK_OBSERVER_EARTH, {}, 0, 0, {}, 0}, SUNDISK_OK, "", &earth},
+      {"a site", {SUNDISK_OBSERVER_SITE, where, 0, 0, {}, 0}, SUNDISK_OK, "", &site},
+      {"the Earth as a body",
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_EARTH, 0, {}, 0},
+       SUNDISK_OK,
+       "",
+       &earth},
+      {"the Sun",
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_SUN, 0, {}, 0},
+       SUNDISK_UNKNOWN_BODY,
+       "body 11 is no observer (1 to 10, 12 or 13 of enum sundisk_body)",
+       nullptr},
+      {"nutations",
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_NUTATIONS, 0, {}, 0},
+       SUNDISK_UNKNOWN_BODY,
+       "body 14 is no observer (1 to 10, 12 or 13 of enum sundisk_body)",
+       nullptr},
+      {"a site beyond the pole",
+       {SUNDISK_OBSERVER_SITE, {0, 91, 0}, 0, 0, {}, 0},
+       SUNDISK_BAD_SITE,
+       "latitude 91 is outside -90 to 90 degrees",
+       nullptr},
+      {"an unknown kind",
+       {7, {}, 0, 0, {}, 0},
+       SUNDISK_BAD_OPTION,
+       "unknown kind of observer 7",
+       nullptr},
+      {"the Earth as a Stonyhurst position without velocity", hgs, SUNDISK_OK, "", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    sundisk_view v;
+    std::memset(&v, 0x55, sizeof v);
+    char message[128];
+    EXPECT_EQ(sundisk_observe_from(table.t, t, &c.observer, &iau, &v, message, sizeof message),
+              c.status);
+    EXPECT_STREQ(message, c.message);
+    if (c.expected) {
+      EXPECT_TRUE(same_bits(v, *c.expected));
+    }
+    if (c.status != SUNDISK_OK) {
+      EXPECT_TRUE(all_zero(v));
+    }
+  }
+  // Without velocity, a Stonyhurst position of the Earth is the Earth
+  // without its motion.
+  sundisk_view v;
+  hgs.has_velocity = 0;
+  ASSERT_EQ(sundisk_observe_from(table.t, t, &hgs, &iau, &v, nullptr, 0), SUNDISK_OK);
+  EXPECT_NEAR(v.dist_au, earth.dist_au, 1e-12);
+  EXPECT_NEAR(v.l0_deg, earth.l0_deg, 1e-7);
+  EXPECT_NEAR(v.b0_deg, earth.b0_deg, 1e-7);
+  EXPECT_TRUE(std::isnan(v.vr_m_s));
+  EXPECT_EQ(sundisk_observe_from(nullptr, t, nullptr, nullptr, &v, nullptr, 0),
+            SUNDISK_NULL_ARGUMENT);
 }
 
 }  // namespace

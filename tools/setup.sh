@@ -20,7 +20,7 @@ sundisk_test_packages=(
   clang libclang-rt-14-dev
   pkg-config man-db
   python3-pytest python3-numpy python3-erfa python3-astropy python3-sunpy
-  pybind11-dev python3-pybind11 python3-venv python3-setuptools
+  pybind11-dev python3-pybind11 python3-venv python3-setuptools python3-wheel
 )
 
 # sundisk_install_packages PACKAGE...: install those not installed yet.

@@ -203,6 +203,59 @@ int sundisk_observe_with(sundisk_table *table, double t, const struct sundisk_si
                          const struct sundisk_options *options, struct sundisk_view *earth,
                          struct sundisk_view *at_site, char *message, size_t size) SUNDISK_NOEXCEPT;
 
+/* Who views, for sundisk_observe_from. */
+enum sundisk_observer_kind {
+  SUNDISK_OBSERVER_EARTH = 0, /* the Earth's centre */
+  SUNDISK_OBSERVER_SITE = 1,  /* a site on the Earth (site) */
+  SUNDISK_OBSERVER_BODY = 2,  /* a body of the table (body: enum sundisk_body, 1 to 13 but 11) */
+  SUNDISK_OBSERVER_STATE = 3  /* a state in a frame (frame, state, has_velocity) */
+};
+struct sundisk_observer {
+  int kind;                 /* enum sundisk_observer_kind */
+  struct sundisk_site site; /* SITE */
+  int body;                 /* BODY */
+  int frame;                /* STATE: enum sundisk_frame (sundisk/frames.h) */
+  double state[6];          /* STATE: position in the frame's units (km; or
+                               longitude deg, latitude deg, distance km for
+                               hgs and hgc), then velocity, km/s, along the
+                               frame's Cartesian axes */
+  int has_velocity;         /* STATE: 0 when the velocity is not known */
+};
+
+/* sundisk_observe_from: the disk centre seen by one observer.
+ *
+ * Given:
+ *   table     an open handle
+ *   t         epoch time
+ *   observer  who views (NULL: the Earth's centre)
+ *   options   the model and the solar radius (NULL: classic, 695700 km)
+ *   size      bytes of message, NUL included
+ *
+ * Returned:
+ *   view      the view; all zeros on failure
+ *   message   "" on success, otherwise why (cut to fit)
+ *
+ * Returned (function value):
+ *   SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_SITE (a site outside its
+ *   ranges, a state that is not finite or lies inside the Sun);
+ *   SUNDISK_BAD_OPTION (an unknown model, kind or frame; the almanac model
+ *   for a state without velocity); SUNDISK_NOT_IN_TABLE (a body the table
+ *   lacks, as the analytic Earth lacks every planet); SUNDISK_UNKNOWN_BODY;
+ *   the table's statuses (SUNDISK_OUTSIDE_TABLE, ...).
+ *
+ * Notes:
+ *   1. The Earth's centre and a site give, to the bit, the views
+ *      sundisk_observe_with gives.
+ *   2. A state without velocity gives NaN for vr_m_s, vn_m_s and vw_m_s,
+ *      and P without aberration (the viewer's motion is not known).
+ *   3. Off the Earth, itrs_x_m, itrs_y_m and itrs_z_m are NaN.
+ *   4. hgln_deg is the geometric angle about the Sun's axis from the
+ *      Earth's centre to the viewer, at t.
+ */
+int sundisk_observe_from(sundisk_table *table, double t, const struct sundisk_observer *observer,
+                         const struct sundisk_options *options, struct sundisk_view *view,
+                         char *message, size_t size) SUNDISK_NOEXCEPT;
+
 /* sundisk_carrington_time: when a Carrington longitude crosses the disk
  * centre seen from the Earth's centre.
  *

@@ -100,7 +100,7 @@ def test_python_example_gives_what_the_docs_show(text):
     pytest.importorskip("sundisk")
     parser = doctest.DocTestParser()
     test = parser.get_doctest(text, {}, "docs", None, 0)
-    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS)
     runner.run(test)
     assert runner.failures == 0
 

@@ -13,8 +13,7 @@ import sundisk
 
 BINARY = os.environ.get("SUNDISK_BINARY", "sundisk")
 TABLE_DIR = os.environ.get("SUNDISK_TABLE_DIR", "")
-COLUMNS = ["dist_au", "l0_deg", "b0_deg", "vr_m_s", "vn_m_s", "vw_m_s", "carrington", "p_deg",
-           "radius_arcsec", "light_time_s"]
+FIELDS = [name for name, _, _ in sundisk._sundisk.view_fields()]
 
 
 def program(*args, stdin=None):
@@ -24,26 +23,35 @@ def program(*args, stdin=None):
 
 
 def csv_views(*args, stdin=None):
-    """The program's rows as two arrays (earth, site) of shape (instants, 10)."""
-    rows = list(csv.DictReader(io.StringIO(program(*args, "-o", "csv", stdin=stdin))))
+    """The program's rows as two dicts (earth, site) of its columns of a
+    view's quantities, each an array over the instants."""
+    reader = csv.DictReader(io.StringIO(program(*args, "-o", "csv", stdin=stdin)))
+    rows = list(reader)
     assert [r["viewpoint"] for r in rows[:2]] == ["earth", "site"]
-    numbers = np.array([[float(r[c]) for c in COLUMNS] for r in rows])
-    return numbers[0::2], numbers[1::2]
+    # Every other column is a field of the view, named as the library names it.
+    columns = [c for c in reader.fieldnames if c not in ("time_utc", "viewpoint")]
+    assert set(columns) <= set(FIELDS), set(columns) - set(FIELDS)
+    assert len(columns) >= 10
+    numbers = {c: np.array([float(r[c]) for r in rows]) for c in columns}
+    return ({c: v[0::2] for c, v in numbers.items()}, {c: v[1::2] for c, v in numbers.items()})
 
 
 def assert_same(observation, earth, site):
     for view, expected in ((observation.earth, earth), (observation.site, site)):
-        got = np.stack(list(view), axis=-1)
-        assert got.shape == expected.shape
-        # Bit for bit: the program writes round-trip digits.
-        for k, name in enumerate(COLUMNS):
-            assert np.array_equal(got[:, k], expected[:, k]), name
+        for name, column in expected.items():
+            # Bit for bit: the program writes round-trip digits.
+            got = np.atleast_1d(getattr(view, name))
+            assert got.shape == column.shape
+            assert np.array_equal(got, column), name
 
 
 def table(name):
     path = os.path.join(TABLE_DIR, name)
     if not os.path.isfile(path):
-        pytest.skip(f"{path} was not made")
+        # A partial set-up must say so: a missing table is a failure.
+        if os.environ.get("SUNDISK_ALLOW_MISSING"):
+            pytest.skip(f"{path} was not made (SUNDISK_ALLOW_MISSING is set)")
+        pytest.fail(f"{path} was not made; set SUNDISK_ALLOW_MISSING=1 to skip instead")
     return path
 
 
@@ -63,7 +71,7 @@ def test_a_series_equals_the_program_bit_for_bit(model, site_args, site):
     earth, at_site = csv_views(start, "-n", str(n), "-step", str(step), "-model", model,
                                *site_args)
     t = sundisk.parse_time(start) + step * np.arange(n)
-    assert_same(sundisk.observe(t, model=model, **site), earth, at_site)
+    assert_same(sundisk.observe(t, model=model, time_format="tai", **site), earth, at_site)
     # datetime64 instants name the same seconds.
     utc = np.array([r["time_utc"][:-1] for r in csv.DictReader(io.StringIO(
         program(start, "-n", "3", "-step", str(step), "-o", "csv")))][::2], dtype="M8[ms]")
@@ -74,10 +82,6 @@ def test_a_list_of_texts_equals_the_program():
     texts = ["2024.04.08_18:17:05.123456789", "1999.12.31_17:21:13.2386_UT", "JD_2460409.2",
              "MJD_51544.5_UT", "2010.01.01.5", "2016.12.31_23:59:60.25", "1985.apr.1_3:04_PST",
              "2024-04-08T18:17:05.25Z"]
-    try:
-        sundisk.parse_time(texts[-1])
-    except ValueError:
-        texts.pop()  # ISO 8601 not read yet
     earth, site = csv_views("-", "-model", "iau", stdin="\n".join(texts) + "\n")
     assert_same(sundisk.observe(texts, model="iau"), earth, site)
 
@@ -88,7 +92,20 @@ def test_other_tables_equal_the_program(name):
     earth, site = csv_views("2001.03.04_05:06:07", "-n", "30", "-step", "11d", "-f", path)
     t = sundisk.parse_time("2001.03.04_05:06:07") + 11 * 86400.0 * np.arange(30)
     with sundisk.Table(path) as tab:
-        assert_same(sundisk.observe(t, table=tab), earth, site)
+        assert_same(sundisk.observe(t, table=tab, time_format="tai"), earth, site)
+
+
+def test_sundisk_site_means_to_the_module_what_it_means_to_the_program(monkeypatch):
+    for text in ("104.1E 25.3S 0", "-118:03:27.72 34:13:26.76 1742", "359.5 89.9 250000"):
+        monkeypatch.setenv("SUNDISK_SITE", text)
+        earth, site = csv_views("2024-04-08T18:17:05Z", "-model", "iau")
+        assert_same(sundisk.observe(["2024-04-08T18:17:05Z"], model="iau"), earth, site)
+
+
+def test_a_posix_time_equals_the_program_s_text():
+    earth, site = csv_views("2024-04-08T18:17:05Z", "-n", "5", "-step", "1h")
+    unix = 1712600225.0 + 3600.0 * np.arange(5)
+    assert_same(sundisk.observe(unix, time_format="unix"), earth, site)
 
 
 def test_the_radius_option_equals_the_program():

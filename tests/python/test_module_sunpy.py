@@ -1,5 +1,6 @@
 """A peer check: sunpy's disk-centre coordinates (its defaults, offline)
 against the module's at instants from 1960 to 2059."""
+import os
 import warnings
 
 import numpy as np
@@ -7,7 +8,12 @@ import pytest
 
 import sundisk
 
-sun = pytest.importorskip("sunpy.coordinates.sun")
+try:
+    import sunpy.coordinates.sun as sun
+except ImportError:  # a peer the tests' set-up installs
+    if not os.environ.get("SUNDISK_ALLOW_MISSING"):
+        raise
+    pytest.skip("sunpy is not installed (SUNDISK_ALLOW_MISSING is set)", allow_module_level=True)
 from astropy.time import Time  # noqa: E402  (sunpy brings astropy)
 from astropy.utils import iers  # noqa: E402
 

@@ -1,0 +1,227 @@
+"""Observations: the views of the disk centre, and Carrington rotation times."""
+from __future__ import annotations
+
+import os as _os
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional
+
+import numpy as _np
+
+from . import _sites
+from . import _sundisk
+from ._tables import Table, TableLike, _Using
+from ._times import ArrayLike, Times, Values, to_epoch
+
+#: The IAU 2015 nominal solar radius, km.
+NOMINAL_RSUN_KM: float = _sundisk.NOMINAL_RSUN_KM
+#: The models' names, as the library has them.
+MODELS: tuple[str, ...] = tuple(_sundisk.model_names())
+
+# The library's table of a view's members: (name, unit, meaning).
+_FIELDS = tuple(_sundisk.view_fields())
+
+
+def _view_doc() -> str:
+    lines = ["The solar disk centre as one viewer sees it; arrays of one shape.",
+             "", "Made from the library's table of fields (``sundisk_view_fields``).", "",
+             "Attributes", "----------"]
+    for name, unit, meaning in _FIELDS:
+        lines += [f"{name} : ndarray or float",
+                  f"    {meaning[:1].upper()}{meaning[1:]}" + (f", {unit}." if unit else ".")]
+    return "\n".join(lines)
+
+
+if TYPE_CHECKING:
+    # For type checkers; a test holds these to the library's table.
+    class View(NamedTuple):
+        dist_au: Values
+        l0_deg: Values
+        b0_deg: Values
+        vr_m_s: Values
+        vn_m_s: Values
+        vw_m_s: Values
+        carrington: Values
+        p_deg: Values
+        radius_arcsec: Values
+        light_time_s: Values
+        hgln_deg: Values
+        itrs_x_m: Values
+        itrs_y_m: Values
+        itrs_z_m: Values
+else:
+    View = NamedTuple("View", [(name, Values) for name, _, _ in _FIELDS])
+    View.__doc__ = _view_doc()
+    View.__module__ = "sundisk"
+
+
+class Observation(NamedTuple):
+    """What :func:`observe` returns.
+
+    Attributes
+    ----------
+    epoch_s : ndarray or float
+        The instants, epoch time (TAI seconds since 1977-01-01 TAI).
+    earth : View
+        The view from the Earth's centre.
+    site : View
+        The view from the site.
+    """
+
+    epoch_s: Values
+    earth: View
+    site: View
+
+
+def _model(model: str) -> int:
+    number = _sundisk.model_from_name(model) if isinstance(model, str) else None
+    if number is None:
+        names = ", ".join(MODELS[:-1]) + " or " + MODELS[-1]
+        raise ValueError(f"model: {model!r} is not {names}")
+    return number
+
+
+def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLike] = None,
+            alt: Optional[ArrayLike] = None, *, time_format: Optional[str] = None,
+            scale: Optional[str] = None, table: TableLike = None, model: str = "classic",
+            rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1) -> Observation:
+    """The solar disk centre seen from the Earth's centre and from a site.
+
+    Parameters
+    ----------
+    times : times
+        Instants in any form :func:`to_epoch` reads.
+    lon, lat : array_like of float, optional
+        Site longitude (east positive, -360 to 360) and geodetic latitude
+        (north positive, -90 to 90), degrees.
+    alt : array_like of float, optional
+        Site altitude, metres, -12000 to 1e8.  What is not given comes from
+        ``SUNDISK_SITE`` (``"LON LAT ALT"``, as the program reads it) when
+        that is set, else from the library's default site (-118.0577,
+        34.2241, 1742).
+    time_format, scale : str, optional
+        What numbers among ``times`` count (:func:`to_epoch`); a number
+        without them is refused.
+    table : Table, str or os.PathLike, optional
+        The ephemeris table, or a path opened for this call.  None: a shared
+        Table of :func:`default_table_path` (calls on it from several
+        threads run one at a time; give each thread its own Table to run
+        them in parallel).
+    model : {"classic", "iau", "almanac"}, optional
+        The conventions of L0, B0, the Carrington number and the site.
+    rsun_km : float, optional
+        The Sun's radius for the apparent radius, P and the light time, km.
+    threads : int, optional
+        Threads to share the instants among, each with a handle of its own
+        on the table's file; 0: one per core.  The numbers are the same for
+        every count.
+
+    Returns
+    -------
+    Observation
+        ``epoch_s`` and the views ``earth`` and ``site``, each quantity an
+        array of the shape times, lon, lat and alt broadcast to (numpy
+        rules); float scalars when all of them are scalars.
+
+    Raises
+    ------
+    ValueError
+        A site outside its ranges (the library's reason), an invalid
+        ``SUNDISK_SITE``, a time that is no date or not finite, a bare
+        number, an unknown model, a radius that is not positive.
+    EphemerisError
+        An instant outside the table's span (the library's message).
+    OSError
+        A table path that cannot be opened.
+
+    Examples
+    --------
+    >>> import sundisk
+    >>> o = sundisk.observe("2024-04-08T18:17Z")
+    >>> round(float(o.earth.l0_deg), 5)
+    6.26559
+    """
+    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
+    lo, la, al = (_np.asarray(v, dtype=float) for v in _sites.resolve(lon, lat, alt))
+    m = _model(model)
+    if not (_np.isfinite(rsun_km) and rsun_km > 0):
+        raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
+    shape = _np.broadcast_shapes(t.shape, lo.shape, la.shape, al.shape)
+    _sites.check(lo, la, al)
+    if not _np.isfinite(t).all():
+        raise ValueError("times: an instant is not finite")
+    flat = [_np.broadcast_to(v, shape).reshape(-1) for v in (t, lo, la, al)]
+    if not (isinstance(threads, (int, _np.integer)) and threads >= 0):
+        raise ValueError(f"threads: {threads!r} is not a count of threads (0: one per core)")
+    with _Using(table) as tab:
+        out = _observe_split(tab, flat, m, float(rsun_km), int(threads))
+    out = out.reshape((2, len(View._fields)) + shape)
+    if not shape:
+        views = [View(*(float(x) for x in out[w])) for w in (0, 1)]
+        return Observation(float(t), *views)
+    views = [View(*out[w]) for w in (0, 1)]
+    return Observation(_np.broadcast_to(t, shape).copy(), *views)
+
+
+# Fewer instants than this per thread cost more to hand out than to compute.
+_MIN_PER_THREAD = 2000
+
+
+def _observe_split(tab: Table, flat: list, model: int, rsun_km: float, threads: int) -> Any:
+    n = flat[0].shape[0]
+    k = min(threads or (_os.cpu_count() or 1), max(1, n // _MIN_PER_THREAD))
+    if k <= 1:
+        return _sundisk.observe(tab._table, *flat, model, rsun_km)
+    from concurrent.futures import ThreadPoolExecutor
+
+    bounds = [n * j // k for j in range(k + 1)]
+    extra = []
+    try:
+        extra = [Table(tab.path) for _ in range(k - 1)]
+        handles = [tab] + extra
+
+        def chunk(j: int) -> Any:
+            part = [v[bounds[j]:bounds[j + 1]] for v in flat]
+            return _sundisk.observe(handles[j]._table, *part, model, rsun_km)
+
+        with ThreadPoolExecutor(max_workers=k) as pool:
+            futures = [pool.submit(chunk, j) for j in range(k)]
+            # The first failure in the order of the instants, as one thread has it.
+            parts = [f.result() for f in futures]
+    finally:
+        for e in extra:
+            e.close()
+    return _np.concatenate(parts, axis=2)
+
+
+def carrington_time(rotation: ArrayLike, *, table: TableLike = None,
+                    model: str = "classic") -> Values:
+    """When the Earth's centre's Carrington number reaches a value.
+
+    Parameters
+    ----------
+    rotation : float or array_like of float
+        Carrington rotation numbers, fractions allowed: N.0 is the start of
+        rotation N, when longitude 0 (360) crosses the disk centre; the
+        fraction is 1 - L0/360.
+    table : Table, str or os.PathLike, optional
+        As for :func:`observe`.
+    model : {"classic", "iau", "almanac"}, optional
+        As for :func:`observe`.
+
+    Returns
+    -------
+    float or ndarray
+        Epoch times of the crossings, to better than a millisecond (write
+        them with ``format_time(t, time_format="tai")``).
+
+    Raises
+    ------
+    ValueError
+        An unknown model.
+    EphemerisError
+        A rotation outside the table's span (the span is named).
+    """
+    r = _np.asarray(rotation, dtype=float)
+    m = _model(model)
+    with _Using(table) as tab:
+        out = _sundisk.carrington_times(tab._table, r.reshape(-1), m).reshape(r.shape)
+    return float(out) if r.ndim == 0 else out
