@@ -55,8 +55,7 @@ std::string rotation_line(const run_context &run, double rotation, double t);
 // "sundisk: INSTANT is outside the table PATH (FIRST to LAST)\n", the
 // span's ends Julian dates of the table's scale; an empty path names the
 // default table.
-std::string outside_table_note(const std::string &path, double t, double first_jd,
-                               double last_jd);
+std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd);
 
 // What a table covers, for --version.
 struct table_span {
