@@ -261,7 +261,8 @@ int observe_earth(ephemeris::source &table, double t, const sundisk_options &opt
 }
 
 int observe(ephemeris::source &table, double t, const sundisk_site &site,
-            const sundisk_options &options, observation &out, std::string &message) {
+            const sundisk_options &options, observation &out, std::string &message,
+            observer_where *where) {
   out = observation{};
   if (!check_site(site, message)) return SUNDISK_BAD_SITE;
   instant_frame f;
@@ -280,6 +281,13 @@ int observe(ephemeris::source &table, double t, const sundisk_site &site,
   }
   observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
   o.site.hgln_deg = stonyhurst_deg(at_site, centre);
+  if (where) {
+    for (int k = 0; k < 6; ++k) {
+      where->at[k] = at_site[k];
+      where->earth[k] = centre[k];
+    }
+    where->moving = true;
+  }
   o.site.itrs_x_m = itrs[0];
   o.site.itrs_y_m = itrs[1];
   o.site.itrs_z_m = itrs[2];
@@ -296,10 +304,17 @@ int observe(ephemeris::source &table, double t, const sundisk_site &site,
 
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, std::string &message) {
+  return observe_from(table, t, observer, options, out, nullptr, message);
+}
+
+int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+                 const sundisk_options &options, sundisk_view &out, observer_where *where,
+                 std::string &message) {
   out = sundisk_view{};
+  if (where) *where = observer_where{};
   if (observer.what == observer_spec::kind::site) {
     observation both;
-    const int status = observe(table, t, observer.site, options, both, message);
+    const int status = observe(table, t, observer.site, options, both, message, where);
     if (status == SUNDISK_OK) out = both.site;
     return status;
   }
@@ -378,6 +393,14 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
                   norm(at) / 1000.0);
     message = text;
     return SUNDISK_BAD_SITE;
+  }
+  if (where) {
+    for (int k = 0; k < 6; ++k) {
+      where->at[k] = at[k];
+      where->earth[k] = centre[k];
+    }
+    if (!moving) where->at[3] = where->at[4] = where->at[5] = std::nan("");
+    where->moving = moving;
   }
   sundisk_view v = view_from(f, at, at + 3, moving);
   v.hgln_deg = observer.what == observer_spec::kind::earth_centre ? 0 : stonyhurst_deg(at, centre);

@@ -34,10 +34,21 @@ const char *model_name(int model);
 // otherwise ("latitude 95 is outside -90 to 90 degrees").
 bool check_site(const sundisk_site &site, std::string &reason);
 
+// Where a viewer stood at the instant, as the core placed it: what a
+// writer needs to give its position in another frame (solar/frames.h)
+// without computing it again.
+struct observer_where {
+  double at[6] = {};     // the viewer relative to the Sun, ICRF, m and m/s
+                         // (the velocity NaN when not known)
+  double earth[6] = {};  // the Earth's centre, the same way
+  bool moving = false;   // whether the velocity is known
+};
+
 // Both views at epoch time t: a sundisk_status, with the message and both
-// views zero on failure.
+// views zero on failure; `where`, when not null, receives the site's place.
 int observe(ephemeris::source &table, double t, const sundisk_site &site,
-            const sundisk_options &options, observation &out, std::string &message);
+            const sundisk_options &options, observation &out, std::string &message,
+            observer_where *where = nullptr);
 
 // The same on the source a handle holds, for the program.
 inline int observe(sundisk_table &table, double t, const sundisk_site &site,
@@ -66,6 +77,10 @@ struct observer_spec {
 // Earth the Earth-fixed position is NaN.
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, std::string &message);
+// The same, with where the viewer stood (zero on failure).
+int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+                 const sundisk_options &options, sundisk_view &out, observer_where *where,
+                 std::string &message);
 
 // The view from the Earth's centre alone, as observe gives it.
 int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,

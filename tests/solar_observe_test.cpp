@@ -412,8 +412,16 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
     sundisk_view v;
     ASSERT_EQ(observe_from(source, t, earth, options, v, message), SUNDISK_OK);
     EXPECT_TRUE(same_bits(v, both.earth));
-    ASSERT_EQ(observe_from(source, t, at_site, options, v, message), SUNDISK_OK);
+    observer_where where;
+    ASSERT_EQ(observe_from(source, t, at_site, options, v, &where, message), SUNDISK_OK);
     EXPECT_TRUE(same_bits(v, both.site));
+    // Where the site stood: the Earth's centre and a vector of the Earth's
+    // size, moving.
+    const double off[3] = {where.at[0] - where.earth[0], where.at[1] - where.earth[1],
+                           where.at[2] - where.earth[2]};
+    EXPECT_NEAR(norm(off), 6.37e6, 3e4);
+    EXPECT_NEAR(norm(where.earth) / metres_per_au, both.earth.dist_au, 1e-15);
+    EXPECT_TRUE(where.moving);
     ASSERT_EQ(observe_from(source, t, body, options, v, message), SUNDISK_OK);
     EXPECT_TRUE(same_bits(v, both.earth));
 
