@@ -13,6 +13,7 @@
 
 #include "driver/entry.h"
 #include "solar/constants.h"
+#include "solar/disk.h"
 #include "solar/observe.h"
 #include "tests/driver_reference.h"
 
