@@ -309,13 +309,17 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
 
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, observer_where *where,
-                 std::string &message) {
+                 std::string &message, sundisk_view *earth) {
   out = sundisk_view{};
   if (where) *where = observer_where{};
+  if (earth) *earth = sundisk_view{};
   if (observer.what == observer_spec::kind::site) {
     observation both;
     const int status = observe(table, t, observer.site, options, both, message, where);
-    if (status == SUNDISK_OK) out = both.site;
+    if (status == SUNDISK_OK) {
+      out = both.site;
+      if (earth) *earth = both.earth;
+    }
     return status;
   }
   const bool moving = observer.what != observer_spec::kind::state || observer.has_velocity;
@@ -414,9 +418,11 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
   if (!on_earth) check.itrs_x_m = check.itrs_y_m = check.itrs_z_m = 0;
   if (!finite(check)) {
     message = "no finite view from the viewer's state";
+    if (where) *where = observer_where{};
     return SUNDISK_BAD_SITE;
   }
   out = v;
+  if (earth) *earth = view_from(f, centre, centre + 3);
   return SUNDISK_OK;
 }
 
