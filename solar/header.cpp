@@ -157,7 +157,9 @@ int parse_card(std::string_view c, int index, card &out, std::string &message) {
   }
   k = v.find_first_not_of(' ', k);
   if (k != std::string_view::npos && v[k] != '/') {
-    message = label + ": '" + std::string(v.substr(k)) + "' follows the value";
+    std::string_view rest = v.substr(k);
+    while (rest.back() == ' ') rest.remove_suffix(1);
+    message = label + ": '" + std::string(rest) + "' follows the value";
     out.type = value_type::none;
     return SUNDISK_TABLE_DAMAGED;
   }
@@ -685,10 +687,12 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
   if (const int status = table.state(SUNDISK_EARTH, SUNDISK_SUN, true, jd_tt, earth, message))
     return status;
 
-  // Every set in icrf, km, in each model (only hgc depends on it).
-  double at[model_count][SUNDISK_HEADER_SET_COUNT][3] = {};
+  // Every set in icrf, km.  A header's Carrington coordinates are read in
+  // the iau model whatever the model of a column, as sunpy reads them: a
+  // column's model is how sundisk computes, not how the header is read.
+  double at[model_count][SUNDISK_HEADER_SET_COUNT][6] = {};
   for (int m = 0; m < model_count; ++m) {
-    frame_epoch epoch{info.t, {}, {}, m, rsun, 0};
+    frame_epoch epoch{info.t, {}, {}, SUNDISK_MODEL_IAU, rsun, 0};
     for (int k = 0; k < 3; ++k) {
       epoch.earth_m[k] = earth[k] * 1e3;
       epoch.earth_m_s[k] = earth[k + 3] * 1e3;
@@ -707,6 +711,7 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
         return status;
       }
       std::copy(icrf.pos, icrf.pos + 3, at[m][s]);
+      std::copy(icrf.vel, icrf.vel + 3, at[m][s] + 3);
     }
   }
   for (int a = 0; a < SUNDISK_HEADER_SET_COUNT; ++a)
@@ -736,10 +741,14 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
   sundisk_view views[model_count];
   bool have_view[model_count] = {};
   std::string view_note;
+  observer_spec viewer = info.observer;
+  if (info.chosen != SUNDISK_HEADER_EARTH) {
+    viewer.frame = SUNDISK_FRAME_ICRF;
+    std::copy(at[0][info.chosen], at[0][info.chosen] + 6, viewer.state);
+  }
   for (int m = 0; m < model_count; ++m) {
     std::string why;
-    const int status =
-        observe_from(table, info.t, info.observer, sundisk_options{m, rsun}, views[m], why);
+    const int status = observe_from(table, info.t, viewer, sundisk_options{m, rsun}, views[m], why);
     if (status == SUNDISK_OK) {
       have_view[m] = true;
     } else if (status == SUNDISK_BAD_OPTION && m == SUNDISK_MODEL_ALMANAC &&

@@ -231,7 +231,10 @@ struct sundisk_header_row {
  *      coordinates with the light time, as sunpy defines them: the iau
  *      model's L0 and B0; the almanac column's aberrated L0 and B0 are
  *      shown but not judged.  The classic model's meridian (84.1 deg at
- *      J2000) lies 0.076 deg from the IAU's, which its column shows.
+ *      J2000, no light time) lies 0.076 deg behind the IAU's, which the
+ *      light time (some 0.081 deg at 1 au) turns back: its column
+ *      differs by some 17 arcsec.  Every set is read in the iau model
+ *      (hgc's meridian) whatever the column's model.
  *   4. A row between two sets judges the km row by position_km and the
  *      angle row by angle_arcsec.
  */
@@ -252,7 +255,7 @@ int sundisk_header_check(sundisk_table *table, const char *bytes, size_t length,
  * Returned: out          the text; "" when it does not fit
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BUFFER_TOO_SMALL
- *           (120 bytes a row and 400 more always suffice). */
+ *           (256 bytes a row and 600 more always suffice). */
 int sundisk_header_format_check(const struct sundisk_header_row *rows, size_t count, char *out,
                                 size_t size) SUNDISK_NOEXCEPT;
 
