@@ -399,7 +399,7 @@ TEST(header_test, the_check_finds_what_instrument_headers_hold) {
       // HMI: Carrington coordinates alone, read in the iau model; CRLN_OBS
       // is then the iau L0 of that observer, but for the Sun's motion
       // about the barycentre during the light time.  The classic meridian
-      // lies 0.076 deg ahead, the iau light time 0.081 deg back: 17".
+      // lies 0.076 deg behind, the iau light time turns 0.081 deg back: 17".
       {"hmi_resampled.header", "CRLN_OBS", SUNDISK_MODEL_IAU, 0, 0.05, true},
       {"hmi_resampled.header", "CRLT_OBS", SUNDISK_MODEL_IAU, 0, 0.01, true},
       {"hmi_resampled.header", "CRLN_OBS", SUNDISK_MODEL_CLASSIC, 15, 20, false},

@@ -126,7 +126,7 @@ def test_the_observer_sunpy_reads(sunpy_with_the_tables_earth, name, chosen):
     ours = cartesian(*[float(x) for x in out["hgs"].split()])
     d_km = np.linalg.norm(theirs - ours)
     angle = np.degrees(np.arctan2(np.linalg.norm(np.cross(theirs, ours)), theirs @ ours)) * 3600
-    print(f"{name}: {chosen} {d_km:.4f} km {angle:.5f} arcsec")
+    print(f"{name}: {chosen} {d_km:.6f} km {angle:.7f} arcsec")
     if chosen == "itrs":
         # astropy's ICRS-GCRS leg aberrates the geocentric vector as if it
         # were a direction seen from the Earth: |v|/c of 42000 km, 4 km.
@@ -136,7 +136,7 @@ def test_the_observer_sunpy_reads(sunpy_with_the_tables_earth, name, chosen):
         theirs = unaberrated(header, m.date, sunpy_with_the_tables_earth)
         d_km = np.linalg.norm(theirs - ours)
         angle = np.degrees(np.arctan2(np.linalg.norm(np.cross(theirs, ours)), theirs @ ours)) * 3600
-        print(f"  without the aberration: {d_km:.4f} km {angle:.5f} arcsec")
+        print(f"  without the aberration: {d_km:.6f} km {angle:.7f} arcsec")
     assert d_km < KM and angle < ARCSEC, (d_km, angle)
 
 
