@@ -41,3 +41,12 @@ if(NOT peers_missing)
   set_tests_properties(frames_sunpy_test PROPERTIES TIMEOUT 900 ENVIRONMENT
     "SUNDISK_FRAMES_PROBE=$<TARGET_FILE:frames_probe>")
 endif()
+
+# Trajectories: both formats, the interpolation's error on Keplerian
+# orbits, the span, and the views against the states given one by one.
+sundisk_add_test(solar_trajectory_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_trajectory_test.cpp)
+target_compile_definitions(solar_trajectory_test PRIVATE
+  SUNDISK_TRAJECTORY_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/trajectory")
+if(TARGET sundisk_tables)
+  add_dependencies(solar_trajectory_test sundisk_tables)
+endif()
