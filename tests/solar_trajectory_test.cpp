@@ -485,4 +485,283 @@ TEST(trajectory_test, interpolation_error_on_keplerian_orbits) {
   }
 }
 
+// ---- The span -------------------------------------------------------------
+
+TEST(trajectory_test, instants_outside_the_span_or_between_segments_are_refused) {
+  // Two segments, 01:00..02:00 (useable from 01:00 though data start at
+  // 00:00) and 03:00..04:00, and one of a single sample at 05:00.
+  std::string oem = oem_head +
+                    oem_meta("SUN", "ICRF", "UTC", "2024-01-01T00:00:00", "2024-01-01T02:00:00",
+                             "USEABLE_START_TIME = 2024-01-01T01:00:00\n");
+  for (int h = 0; h <= 2; ++h)
+    oem += "2024-01-01T0" + std::to_string(h) + ":00:00 1.5e8 " + std::to_string(h * 108000) +
+           " 0 0 30 0\n";
+  oem += oem_meta("SUN", "ICRF", "UTC", "2024-01-01T03:00:00", "2024-01-01T04:00:00") +
+         "2024-01-01T03:00:00 1.5e8 324000 0 0 30 0\n2024-01-01T04:00:00 1.5e8 432000 0 0 30 0\n" +
+         oem_meta("SUN", "ICRF", "UTC", "2024-01-01T05:00:00", "2024-01-01T05:00:00") +
+         "2024-01-01T05:00:00 1.5e8 540000 0 0 30 0\n";
+  sundisk_trajectory *t = nullptr;
+  char message[512];
+  ASSERT_EQ(sundisk_trajectory_read(oem.data(), oem.size(), "t", nullptr, &t, message,
+                                    sizeof message),
+            SUNDISK_OK)
+      << message;
+  double first = 0, last = 0;
+  ASSERT_EQ(sundisk_trajectory_span(t, &first, &last), SUNDISK_OK);
+  EXPECT_EQ(first, epoch_of("2024-01-01T01:00Z"));
+  EXPECT_EQ(last, epoch_of("2024-01-01T05:00Z"));
+  const std::string span = "2024-01-01T01:00:00.000Z to 2024-01-01T05:00:00.000Z";
+  struct span_case {
+    const char *at;
+    int status;
+    double y_km;  // the state's y on success
+    std::string message;
+  } cases[] = {
+      {"2024-01-01T00:30Z", SUNDISK_OUTSIDE_TABLE, 0,
+       "2024-01-01T00:30:00.000Z is outside the trajectory's span, " + span},
+      {"2024-01-01T00:59:59.999Z", SUNDISK_OUTSIDE_TABLE, 0,
+       "2024-01-01T00:59:59.999Z is outside the trajectory's span, " + span},
+      {"2024-01-01T01:00Z", SUNDISK_OK, 108000, ""},
+      {"2024-01-01T01:30Z", SUNDISK_OK, 162000, ""},
+      {"2024-01-01T02:00Z", SUNDISK_OK, 216000, ""},
+      {"2024-01-01T02:00:00.001Z", SUNDISK_OUTSIDE_TABLE, 0,
+       "2024-01-01T02:00:00.001Z falls between segments: 2024-01-01T01:00:00.000Z to "
+       "2024-01-01T02:00:00.000Z and 2024-01-01T03:00:00.000Z to 2024-01-01T04:00:00.000Z"},
+      {"2024-01-01T03:00Z", SUNDISK_OK, 324000, ""},
+      {"2024-01-01T04:00Z", SUNDISK_OK, 432000, ""},
+      {"2024-01-01T04:30Z", SUNDISK_OUTSIDE_TABLE, 0,
+       "2024-01-01T04:30:00.000Z falls between segments: 2024-01-01T03:00:00.000Z to "
+       "2024-01-01T04:00:00.000Z and 2024-01-01T05:00:00.000Z to 2024-01-01T05:00:00.000Z"},
+      {"2024-01-01T05:00Z", SUNDISK_OK, 540000, ""},
+      {"2024-01-01T05:00:00.001Z", SUNDISK_OUTSIDE_TABLE, 0,
+       "2024-01-01T05:00:00.001Z is outside the trajectory's span, " + span},
+  };
+  // Twice: in order (the cursor's steps) and backwards (its searches).
+  for (int pass = 0; pass < 2; ++pass)
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+      const span_case &c = cases[pass == 0 ? n : std::size(cases) - 1 - n];
+      SCOPED_TRACE(c.at);
+      double state[6];
+      const int status =
+          sundisk_trajectory_state(t, epoch_of(c.at), state, nullptr, message, sizeof message);
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(message, c.message);
+      EXPECT_NEAR(state[1], c.y_km, 1e-6);
+      sundisk_observer o;
+      EXPECT_EQ(sundisk_trajectory_observer(t, epoch_of(c.at), &o, message, sizeof message),
+                c.status);
+      EXPECT_EQ(o.kind, c.status == SUNDISK_OK ? SUNDISK_OBSERVER_STATE : SUNDISK_OBSERVER_EARTH);
+      EXPECT_NEAR(o.state[1], c.y_km, 1e-6);
+    }
+  double state[6] = {1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(sundisk_trajectory_state(t, NAN, state, nullptr, message, sizeof message),
+            SUNDISK_BAD_TIME);
+  EXPECT_STREQ(message, "the instant is not finite");
+  EXPECT_EQ(state[0], 0);
+  sundisk_trajectory_close(t);
+}
+
+// ---- The C face's failures --------------------------------------------------
+
+TEST(trajectory_test, the_c_face_sets_its_outputs_on_every_failure) {
+  char message[256] = "x";
+  sundisk_trajectory *t = reinterpret_cast<sundisk_trajectory *>(1);
+  EXPECT_EQ(sundisk_trajectory_open(nullptr, nullptr, &t, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_STREQ(message, "no path");
+  EXPECT_EQ(sundisk_trajectory_open("/nonexistent/orbit.csv", nullptr, &t, message, sizeof message),
+            SUNDISK_TABLE_UNREADABLE);
+  EXPECT_STREQ(message, "cannot open trajectory file /nonexistent/orbit.csv");
+  EXPECT_EQ(sundisk_trajectory_open("/x", nullptr, nullptr, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  // A message cut to fit, NUL-terminated.
+  char small[8];
+  EXPECT_EQ(sundisk_trajectory_open("/nonexistent/orbit.csv", nullptr, &t, small, sizeof small),
+            SUNDISK_TABLE_UNREADABLE);
+  EXPECT_STREQ(small, "cannot ");
+  double a = 1, b = 1;
+  EXPECT_EQ(sundisk_trajectory_span(nullptr, &a, &b), SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  sundisk_trajectory_info info;
+  info.frame = 5;
+  EXPECT_EQ(sundisk_trajectory_describe(nullptr, &info), SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(info.frame, 0);
+  double state[6] = {1, 1, 1, 1, 1, 1};
+  int v = 1;
+  EXPECT_EQ(sundisk_trajectory_state(nullptr, 0, state, &v, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(state[0], 0);
+  EXPECT_EQ(v, 0);
+  sundisk_observer o;
+  o.kind = 3;
+  EXPECT_EQ(sundisk_trajectory_observer(nullptr, 0, &o, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(o.kind, 0);
+  sundisk_trajectory_close(nullptr);
+  // A barycentric trajectory has no struct sundisk_observer.
+  const std::string oem = oem_head + oem_meta("SSB", "ICRF", "UTC", "2024-01-01T00:00:00",
+                                              "2024-01-01T01:00:00") + oem_two_lines;
+  ASSERT_EQ(sundisk_trajectory_read(oem.data(), oem.size(), nullptr, nullptr, &t, message,
+                                    sizeof message),
+            SUNDISK_OK);
+  EXPECT_EQ(sundisk_trajectory_observer(t, epoch_of("2024-01-01T00:30Z"), &o, message,
+                                        sizeof message),
+            SUNDISK_BAD_OPTION);
+  EXPECT_EQ(sundisk_trajectory_state(t, epoch_of("2024-01-01T00:30Z"), state, &v, message,
+                                     sizeof message),
+            SUNDISK_OK);
+  EXPECT_EQ(v, 1);
+  sundisk_trajectory_close(t);
+}
+
+// ---- Views: the trajectory against the states given one by one ----------
+
+bool have_default_table() {
+  std::FILE *f = std::fopen(pleph_default_table(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+bool same_view(const sundisk_view &a, const sundisk_view &b) {
+  const double *x = &a.dist_au, *y = &b.dist_au;
+  for (std::size_t k = 0; k < sizeof(sundisk_view) / sizeof(double); ++k)
+    if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return false;
+  return true;
+}
+
+TEST(trajectory_test, views_equal_the_states_given_one_by_one) {
+  if (!have_default_table()) GTEST_SKIP() << "no default table";
+  char message[512];
+  sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
+  ASSERT_NE(table, nullptr) << message;
+  const double start = epoch_of("2019-11-01T00:00:00Z");
+  // Solar Orbiter-like: perihelion 0.28 au, aphelion 0.91 au, inclined.
+  const double rp = 0.28 * km_per_au, ra = 0.91 * km_per_au;
+  const orbit solo{mu_sun_km3_s2, (rp + ra) / 2, (ra - rp) / (ra + rp), 7 * rad_per_deg,
+                   1.0, 2.0, start + 5 * 86400.0};
+  struct view_case {
+    const char *note;
+    double cadence_s;
+    bool velocity;
+    double position_km;  // the interpolation's error bound at this cadence
+  } cases[] = {{"hae, 1 h, with velocities", 3600, true, 1e-4},
+               {"hae, 1 h, positions only", 3600, false, 1e-2}};
+  sundisk_options iau{SUNDISK_MODEL_IAU, 0};
+  for (const view_case &c : cases) {
+    SCOPED_TRACE(c.note);
+    const std::string csv = sampled_csv(solo, start, 10 * 86400.0, c.cadence_s, c.velocity);
+    sundisk_trajectory *t = nullptr;
+    ASSERT_EQ(sundisk_trajectory_read(csv.data(), csv.size(), nullptr, nullptr, &t, message,
+                                      sizeof message),
+              SUNDISK_OK)
+        << message;
+    double worst_l0 = 0, worst_b0 = 0, worst_dist_km = 0;
+    for (double dt = 0; dt < 10 * 86400.0; dt += c.cadence_s / 4) {
+      const double at = start + dt;
+      sundisk_observer from_file, given{};
+      ASSERT_EQ(sundisk_trajectory_observer(t, at, &from_file, message, sizeof message), SUNDISK_OK)
+          << message;
+      given.kind = SUNDISK_OBSERVER_STATE;
+      given.frame = SUNDISK_FRAME_HAE;
+      kepler(solo, at, given.state);
+      given.has_velocity = c.velocity;
+      sundisk_view a, b;
+      ASSERT_EQ(sundisk_observe_from(table, at, &from_file, &iau, &a, message, sizeof message),
+                SUNDISK_OK)
+          << message;
+      ASSERT_EQ(sundisk_observe_from(table, at, &given, &iau, &b, message, sizeof message),
+                SUNDISK_OK)
+          << message;
+      if (std::fmod(dt, c.cadence_s) == 0) {
+        // At a sample the trajectory gives the sample's own view, to the bit
+        // (the sample is the Keplerian state printed to 17 digits).
+        EXPECT_TRUE(same_view(a, b)) << iso(at);
+      }
+      worst_l0 = std::max(worst_l0, std::abs(std::remainder(a.l0_deg - b.l0_deg, 360.0)));
+      worst_b0 = std::max(worst_b0, std::abs(a.b0_deg - b.b0_deg));
+      worst_dist_km = std::max(worst_dist_km, std::abs(a.dist_au - b.dist_au) * km_per_au);
+      if (!c.velocity) {
+        EXPECT_TRUE(std::isnan(a.vr_m_s));
+      }
+    }
+    // An error d km at r km turns the disk centre by at most d / r rad.
+    const double bound_deg = c.position_km / rp * 57.29577951308232;
+    EXPECT_LE(worst_l0, bound_deg);
+    EXPECT_LE(worst_b0, bound_deg);
+    EXPECT_LE(worst_dist_km, c.position_km);
+    sundisk_trajectory_close(t);
+  }
+  sundisk_table_close(table);
+}
+
+// ---- The fixtures of tools/make_trajectory_fixtures.py --------------------
+
+TEST(trajectory_test, fixture_files_give_their_orbits) {
+  char message[512];
+  const double start_utc = epoch_of("2019-01-01T00:00:00Z");
+  double start_tdb = 0;
+  ASSERT_EQ(sundisk_time_from_jd(2458484.5, 0, SUNDISK_TDB, &start_tdb), SUNDISK_OK);
+  const double rp = 0.046 * km_per_au, ra = 0.73 * km_per_au;
+  const orbit psp{mu_sun_km3_s2, (rp + ra) / 2, (ra - rp) / (ra + rp), 3.4 * rad_per_deg,
+                  0.5, 1.0, 86400.0};
+  const orbit circle{mu_sun_km3_s2, km_per_au, 0, 0, 0, 0, 0};
+  struct fixture_case {
+    const char *file;
+    const orbit *o;
+    int scale;             // the file's time scale: the orbit is timed on it
+    double start;          // its first epoch
+    double span_s;         // its span
+    size_t segments, samples;
+    int frame;
+    double position_km;    // the interpolation's error bound at its cadence
+    double gap[2];         // seconds after start refused, or -1, -1 (the first
+                           // segment ends 86400 TDB seconds in, microseconds
+                           // before 86400 TAI seconds)
+  } cases[] = {
+      {"psp_like.oem", &psp, SUNDISK_TDB, start_tdb, 2 * 86400.0, 2, 48, SUNDISK_FRAME_ICRF, 2e-4,
+       {86400.0, 86400.0 + 7199}},
+      {"circle_1au.csv", &circle, SUNDISK_UTC, start_utc, 30 * 86400.0, 1, 31, SUNDISK_FRAME_HAE,
+       1e-6, {-1, -1}},
+  };
+  for (const fixture_case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(SUNDISK_TRAJECTORY_DATA) + "/" + c.file;
+    sundisk_trajectory *t = nullptr;
+    ASSERT_EQ(sundisk_trajectory_open(path.c_str(), nullptr, &t, message, sizeof message),
+              SUNDISK_OK)
+        << message;
+    sundisk_trajectory_info info;
+    ASSERT_EQ(sundisk_trajectory_describe(t, &info), SUNDISK_OK);
+    EXPECT_EQ(info.segments, c.segments);
+    EXPECT_EQ(info.samples, c.samples);
+    EXPECT_EQ(info.frame, c.frame);
+    double first = 0, last = 0;
+    ASSERT_EQ(sundisk_trajectory_span(t, &first, &last), SUNDISK_OK);
+    EXPECT_EQ(first, c.start);
+    EXPECT_NEAR(last - c.start, c.span_s, 0.002);  // TDB's rate against TAI
+    double worst = 0;
+    for (double dt = 0; dt <= c.span_s; dt += 900) {
+      const double at = c.start + dt;
+      double state[6], exact[6];
+      const int status = sundisk_trajectory_state(t, at, state, nullptr, message, sizeof message);
+      if (dt >= c.gap[0] && dt <= c.gap[1]) {
+        EXPECT_EQ(status, SUNDISK_OUTSIDE_TABLE) << iso(at);
+        continue;
+      }
+      if (at > last) break;
+      ASSERT_EQ(status, SUNDISK_OK) << message;
+      // The orbit's own clock: seconds of the file's scale since its start.
+      double jd1 = 0, jd2 = 0;
+      ASSERT_EQ(sundisk_time_to_jd(at, c.scale, &jd1, &jd2), SUNDISK_OK);
+      kepler(*c.o, ((jd1 - 2458484.5) + jd2) * 86400.0, exact);
+      worst = std::max(worst, std::hypot(state[0] - exact[0], state[1] - exact[1],
+                                         state[2] - exact[2]));
+    }
+    EXPECT_LE(worst, c.position_km);
+    sundisk_trajectory_close(t);
+  }
+}
+
 }  // namespace
