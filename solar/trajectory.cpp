@@ -772,41 +772,28 @@ int read_oem(std::string_view bytes, const refusal &r, const trajectory_options 
 
 // ---- Interpolation ------------------------------------------------------
 
-// The Newton form of the polynomial through nodes z (doubled for Hermite:
-// value then slope at each) and its value and slope at u.  n <= 2 *
-// trajectory_points_max.
-struct newton {
-  double z[2 * trajectory_points_max];
-  double inv[2 * trajectory_points_max][2 * trajectory_points_max];
-  int n = 0;
-  bool hermite = false;
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-  void nodes(const double *u, int points, bool with_slopes) {
-    hermite = with_slopes;
-    n = with_slopes ? 2 * points : points;
-    for (int k = 0; k < n; ++k) z[k] = u[with_slopes ? k / 2 : k];
-    for (int j = 1; j < n; ++j)
-      for (int k = j; k < n; ++k) inv[j][k] = z[k] == z[k - j] ? 0 : 1 / (z[k] - z[k - j]);
+// The nodes of a window and what depends on them alone, into the cursor.
+void set_window(const trajectory_segment &g, std::size_t s, std::size_t w, std::size_t m,
+                trajectory_cursor &cur) {
+  cur.window_segment = s;
+  cur.window = w;
+  cur.t_ref = g.t[w];
+  // Scaled to the window's mean spacing, so the nodes lie near 0 .. m-1.
+  cur.h = m > 1 ? (g.t[w + m - 1] - g.t[w]) / static_cast<double>(m - 1) : 1.0;
+  for (std::size_t k = 0; k < m; ++k) cur.u[k] = (g.t[w + k] - cur.t_ref) / cur.h;
+  for (std::size_t k = 0; k < m; ++k) {
+    double product = 1, sum = 0;
+    for (std::size_t j = 0; j < m; ++j)
+      if (j != k) {
+        product *= cur.u[k] - cur.u[j];
+        sum += 1 / (cur.u[k] - cur.u[j]);
+      }
+    cur.weight[k] = 1 / product;
+    cur.c[k] = sum;
   }
-
-  // f: values at the distinct nodes, df: their derivatives in time, both
-  // stride apart; h turns a derivative into a slope in u.
-  void eval(const double *f, const double *df, std::size_t stride, double h, double u, double &p,
-            double &dp) const {
-    double c[2 * trajectory_points_max];
-    for (int k = 0; k < n; ++k) c[k] = f[static_cast<std::size_t>(hermite ? k / 2 : k) * stride];
-    for (int j = 1; j < n; ++j)
-      for (int k = n - 1; k >= j; --k)
-        c[k] = hermite && j == 1 && (k & 1) ? df[static_cast<std::size_t>(k / 2) * stride] * h
-                                            : (c[k] - c[k - 1]) * inv[j][k];
-    p = c[n - 1];
-    dp = 0;
-    for (int k = n - 2; k >= 0; --k) {
-      dp = dp * (u - z[k]) + p;
-      p = p * (u - z[k]) + c[k];
-    }
-  }
-};
+}
 
 int outside(const trajectory &tr, double t, std::string &message) {
   const auto &segs = tr.segments;
@@ -963,7 +950,7 @@ int trajectory_state(const trajectory &tr, double t, trajectory_cursor &cursor, 
     for (int k = 0; k < 6; ++k) state[k] = g.state[exact * 6 + static_cast<std::size_t>(k)];
     if (!tr.has_velocity) {
       if (!tr.derive_velocity) {
-        for (int k = 3; k < 6; ++k) state[k] = std::nan("");
+        for (int k = 3; k < 6; ++k) state[k] = not_a_number;
         return SUNDISK_OK;
       }
     } else {
@@ -975,19 +962,66 @@ int trajectory_state(const trajectory &tr, double t, trajectory_cursor &cursor, 
   const std::size_t half = (m - 1) / 2;
   std::size_t w = i >= half ? i - half : 0;
   w = std::min(w, n - m);
-  const double t0 = ts[i];
-  const double h = n > 1 ? ts[i + 1] - ts[i] : 1.0;
-  double u[trajectory_points_max];
-  for (std::size_t k = 0; k < m; ++k) u[k] = (ts[w + k] - t0) / h;
-  newton poly;
-  poly.nodes(u, static_cast<int>(m), tr.has_velocity);
-  const double x = (t - t0) / h;
+  if (cursor.window_segment != s || cursor.window != w) set_window(g, s, w, m, cursor);
+  const double x = (t - cursor.t_ref) / cursor.h;
   const double *base = g.state.data() + w * 6;
+  // The Lagrange basis l_k of the window's nodes at x and its derivative
+  // (x is a node only for a sample's own epoch).
+  double l[trajectory_points_max], dl[trajectory_points_max], d[trajectory_points_max];
+  if (exact < n) {
+    const std::size_t e = exact - w;
+    for (std::size_t k = 0; k < m; ++k) {
+      l[k] = k == e;
+      dl[k] = k == e ? cursor.c[k]
+                     : cursor.weight[k] / cursor.weight[e] / (cursor.u[e] - cursor.u[k]);
+    }
+  } else {
+    double product = 1, sum = 0, r[trajectory_points_max];
+    for (std::size_t k = 0; k < m; ++k) {
+      d[k] = x - cursor.u[k];
+      r[k] = 1 / d[k];
+      product *= d[k];
+      sum += r[k];
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      l[k] = cursor.weight[k] * product * r[k];
+      dl[k] = l[k] * (sum - r[k]);
+    }
+  }
+  const double h = cursor.h;
+  if (!tr.has_velocity) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      double p = 0, dp = 0;
+      for (std::size_t k = 0; k < m; ++k) {
+        p += l[k] * base[k * 6 + c];
+        dp += dl[k] * base[k * 6 + c];
+      }
+      if (exact >= n) state[c] = p;
+      state[c + 3] = give_velocity ? dp / h : not_a_number;
+    }
+    return SUNDISK_OK;
+  }
+  // Hermite: p = sum of ((1 - 2 c_k d_k) f_k + d_k g_k) l_k^2, g_k the
+  // slope h v_k; never at a node (a sample's epoch returned above).
+  double wf[trajectory_points_max], wg[trajectory_points_max], df[trajectory_points_max],
+      dg[trajectory_points_max];
+  for (std::size_t k = 0; k < m; ++k) {
+    const double a = l[k] * l[k], b = 2 * l[k] * dl[k];
+    const double e = 1 - 2 * cursor.c[k] * d[k];
+    wf[k] = e * a;
+    wg[k] = d[k] * a * h;
+    df[k] = (-2 * cursor.c[k] * a + e * b) / h;
+    dg[k] = a + d[k] * b;
+  }
   for (std::size_t c = 0; c < 3; ++c) {
     double p = 0, dp = 0;
-    poly.eval(base + c, base + 3 + c, 6, h, x, p, dp);
-    if (exact >= n) state[c] = p;
-    state[c + 3] = give_velocity ? dp / h : std::nan("");
+    for (std::size_t k = 0; k < m; ++k) {
+      const double f = base[k * 6 + c], v = base[k * 6 + 3 + c];
+      p += wf[k] * f + wg[k] * v;
+      dp += df[k] * f + dg[k] * v;
+    }
+    state[c] = p;
+    state[c + 3] = dp;
   }
   return SUNDISK_OK;
 }

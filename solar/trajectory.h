@@ -56,10 +56,17 @@ struct trajectory_segment {
 };
 
 // Where a series left off: the segment and the interval of the last
-// instant, tried first by the next.
+// instant, tried first by the next; and what the window of samples of the
+// last instant costs to set up, kept for the next instant in it.
 struct trajectory_cursor {
   std::size_t segment = 0;
   std::size_t interval = 0;
+  std::size_t window_segment = static_cast<std::size_t>(-1);
+  std::size_t window = 0;              // the window's first sample
+  double t_ref = 0, h = 1;             // u = (t - t_ref) / h
+  double u[trajectory_points_max];     // the window's nodes
+  double weight[trajectory_points_max];  // 1 / prod (u_k - u_j), j != k
+  double c[trajectory_points_max];     // sum 1 / (u_k - u_j), j != k
 };
 
 struct trajectory {

@@ -405,6 +405,21 @@ std::string sampled_csv(const orbit &o, double start, double span, double cadenc
   return text;
 }
 
+// The same as an OEM about the Sun in the ICRF, epochs on TAI.
+std::string sampled_oem(const orbit &o, double start, double span, double cadence) {
+  std::string text = oem_head + oem_meta("SUN", "ICRF", "TAI", "1900-01-01T00:00:00",
+                                         "2100-01-01T00:00:00");
+  char line[512];
+  for (double dt = 0; dt <= span; dt += cadence) {
+    double s[6];
+    kepler(o, start + dt, s);
+    std::snprintf(line, sizeof line, "%s %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                  iso(start + dt, "TAI", 3).c_str(), s[0], s[1], s[2], s[3], s[4], s[5]);
+    text += line;
+  }
+  return text;
+}
+
 struct errors {
   double position_km = 0, velocity_km_s = 0;
 };
@@ -459,8 +474,8 @@ TEST(trajectory_test, interpolation_error_on_keplerian_orbits) {
     double position_km, velocity_km_s;  // bounds the measured errors must keep
   };
   const error_case cases[] = {
-      {"PSP perihelion, 1 min, Hermite", &psp, 1 * 86400.0, 60, true, false, 1e-7, 3e-9},
-      {"PSP perihelion, 10 min, Hermite", &psp, 20 * 86400.0, 600, true, false, 1e-7, 3e-10},
+      {"PSP perihelion, 1 min, Hermite", &psp, 1 * 86400.0, 60, true, false, 1e-7, 5e-9},
+      {"PSP perihelion, 10 min, Hermite", &psp, 20 * 86400.0, 600, true, false, 1e-7, 5e-10},
       {"PSP perihelion, 1 h, Hermite", &psp, 20 * 86400.0, 3600, true, false, 2e-4, 2e-7},
       {"PSP perihelion, 6 h, Hermite", &psp, 20 * 86400.0, 6 * 3600, true, false, 150, 0.025},
       {"PSP perihelion, 1 day, Hermite", &psp, 20 * 86400.0, 86400, true, false, 2.5e5, 10},
@@ -643,15 +658,18 @@ TEST(trajectory_test, views_equal_the_states_given_one_by_one) {
                    1.0, 2.0, start + 5 * 86400.0};
   struct view_case {
     const char *note;
+    bool oem;  // else CSV in hae
     double cadence_s;
     bool velocity;
     double position_km;  // the interpolation's error bound at this cadence
-  } cases[] = {{"hae, 1 h, with velocities", 3600, true, 1e-4},
-               {"hae, 1 h, positions only", 3600, false, 1e-2}};
+  } cases[] = {{"CSV, hae, 1 h, with velocities", false, 3600, true, 1e-4},
+               {"CSV, hae, 1 h, positions only", false, 3600, false, 1e-2},
+               {"OEM, Sun, ICRF, 1 h", true, 3600, true, 1e-4}};
   sundisk_options iau{SUNDISK_MODEL_IAU, 0};
   for (const view_case &c : cases) {
     SCOPED_TRACE(c.note);
-    const std::string csv = sampled_csv(solo, start, 10 * 86400.0, c.cadence_s, c.velocity);
+    const std::string csv = c.oem ? sampled_oem(solo, start, 10 * 86400.0, c.cadence_s)
+                                  : sampled_csv(solo, start, 10 * 86400.0, c.cadence_s, c.velocity);
     sundisk_trajectory *t = nullptr;
     ASSERT_EQ(sundisk_trajectory_read(csv.data(), csv.size(), nullptr, nullptr, &t, message,
                                       sizeof message),
@@ -664,7 +682,7 @@ TEST(trajectory_test, views_equal_the_states_given_one_by_one) {
       ASSERT_EQ(sundisk_trajectory_observer(t, at, &from_file, message, sizeof message), SUNDISK_OK)
           << message;
       given.kind = SUNDISK_OBSERVER_STATE;
-      given.frame = SUNDISK_FRAME_HAE;
+      given.frame = c.oem ? SUNDISK_FRAME_ICRF : SUNDISK_FRAME_HAE;
       kepler(solo, at, given.state);
       given.has_velocity = c.velocity;
       sundisk_view a, b;

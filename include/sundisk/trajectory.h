@@ -60,9 +60,30 @@
  * vx, vy, vz): Lagrange through the 8 nearest samples (degree 7); the
  * velocity is not known (NaN, has_velocity 0) unless derive_velocity asks
  * for the derivative of that polynomial.  At a sample's own epoch the
- * sample is given as read, to the bit.  Figures measured on Keplerian
- * orbits sampled at a cadence, worst error over a revolution (or 30 days):
- *   (see Note 3)
+ * sample is given as read, to the bit.  Errors measured on Keplerian
+ * orbits sampled at a cadence (tests/solar_trajectory_test.cpp: the worst
+ * of 7 instants in each interval against the exact states; 3e-8 km is
+ * the rounding of a double at 1 au):
+ *
+ *   orbit, span                cadence  Hermite (4 samples)  Lagrange (8)
+ *                                       position  velocity   position
+ *   Parker Solar Probe-like,   1 min    4e-8 km   2e-9 km/s     -
+ *   perihelion 0.046 au,       10 min   4e-8 km   2e-10 km/s  5e-8 km
+ *   20 days around it          1 h      8e-5 km   7e-8 km/s   1.1e-2 km
+ *                              6 h      70 km     1e-2 km/s     -
+ *                              1 day    1.1e5 km  4.4 km/s    6e5 km
+ *   1-au circle, 60 days       1 day    4e-8 km   4e-12 km/s  6e-8 km
+ *   geosynchronous (SDO-like)  10 min   1e-10 km  3e-13 km/s    -
+ *                              1 h      2.4e-5 km 3e-8 km/s     -
+ *   low Earth orbit, 500 km    1 min    2e-10 km  5e-12 km/s  4.5e-8 km
+ *                              5 min    2.8e-5 km 4e-7 km/s     -
+ *
+ * So an hourly file is good to a decimetre even at Parker Solar Probe's
+ * perihelion, a daily one only away from it (at the pericentre the probe
+ * turns 137 degrees a day about the Sun): near perihelion use 1 h or
+ * finer.  A derived velocity (Lagrange) errs by 9e-6 km/s at 1 h there
+ * and 3e-9 km/s for the low orbit at 1 min.  Speed: 60 ns an instant in
+ * a series (the cursor), some 200 ns for instants in no order.
  *
  * Notes:
  *   1. EME2000 is the mean equator and equinox of J2000, the ICRS turned by
@@ -73,7 +94,9 @@
  *      J2000, 84381.448 arcsec (as SPICE defines it).
  *   2. A trajectory's instants are epoch times (TAI seconds since
  *      1977.01.01_00:00:00 TAI); the interpolation runs in them.
- *   3. Interpolation errors: see the table in sundisk_trajectory_open.
+ *   3. struct sundisk_observer has no member for a state from the
+ *      barycentre: sundisk_trajectory_observer refuses such a trajectory,
+ *      and sundisk_trajectory_state gives its states.
  */
 #ifndef SUNDISK_TRAJECTORY_H
 #define SUNDISK_TRAJECTORY_H
