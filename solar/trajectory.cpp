@@ -385,7 +385,14 @@ int read_csv(std::string_view bytes, const refusal &r, const trajectory_options 
     const std::string &time_text = fields[static_cast<std::size_t>(column[0])];
     char why[256];
     const int time_status = sundisk_parse_time_reason(time_text.c_str(), &t, why, sizeof why);
-    if (time_status != SUNDISK_OK) return r.fail(lines.number(), why);
+    if (time_status != SUNDISK_OK) {
+      // The time library quotes the text as it is; control bytes are shown.
+      const bool plain = std::all_of(time_text.begin(), time_text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+      });
+      return r.fail(lines.number(),
+                    plain ? std::string(why) : "time " + quoted(time_text) + " is not a date");
+    }
     double state[6];
     const double scale_p = units == trajectory_units::km ? 1.0
                            : units == trajectory_units::m ? 1e-3

@@ -113,6 +113,8 @@ std::vector<read_case> read_cases() {
        "t.csv:4: y '\\x01\\x7f' is not a finite number", "control bytes escaped"},
       {csv_ok + "2024-13-01T01:00Z,1.5e8,0,0\n", no_options(), SUNDISK_TABLE_DAMAGED,
        "t.csv:4: '2024-13-01T01:00Z' is not a date: there is no month 13", "a bad time"},
+      {csv_ok + "2024-01-01T01:00\x1b[2J,1.5e8,0,0\n", no_options(), SUNDISK_TABLE_DAMAGED,
+       "t.csv:4: time '2024-01-01T01:00\\x1b[2J' is not a date", "a time with control bytes"},
       {csv_ok + "2024-01-01T01:00_IST,1.5e8,0,0\n", no_options(), SUNDISK_TABLE_DAMAGED,
        "t.csv:4: unknown zone 'IST' in '2024-01-01T01:00_IST'", "an unknown zone is no guess"},
       {csv_ok + "2023-12-31T23:00Z,1.5e8,0,0\n", no_options(), SUNDISK_TABLE_DAMAGED,
