@@ -60,4 +60,11 @@ if(NOT peers_missing)
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_headers_sunpy.py)
   set_tests_properties(headers_sunpy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
     "SUNDISK_HEADER_PROBE=$<TARGET_FILE:header_probe>;SUNDISK_HEADER_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/data/headers")
+# Trajectories: both formats, the interpolation's error on Keplerian
+# orbits, the span, and the views against the states given one by one.
+sundisk_add_test(solar_trajectory_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_trajectory_test.cpp)
+target_compile_definitions(solar_trajectory_test PRIVATE
+  SUNDISK_TRAJECTORY_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/trajectory")
+if(TARGET sundisk_tables)
+  add_dependencies(solar_trajectory_test sundisk_tables)
 endif()

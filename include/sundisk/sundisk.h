@@ -5,6 +5,7 @@
  *   sundisk/solar.h       the site, the Earth's state and the solar disk centre
  *   sundisk/frames.h      the coordinate frames of solar physics, conversions
  *   sundisk/header.h      FITS headers: their instant, observer and check
+ *   sundisk/trajectory.h  spacecraft trajectories (CSV, CCSDS OEM) interpolated
  *
  * Two faces over one core: the historical functions (sscan_time, pleph,
  * gc_observer_ephem, ...) share one record and one open table and print
@@ -19,5 +20,6 @@
 #include <sundisk/solar.h>
 #include <sundisk/frames.h>
 #include <sundisk/header.h>
+#include <sundisk/trajectory.h>
 
 #endif /* SUNDISK_SUNDISK_H */
