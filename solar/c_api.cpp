@@ -162,6 +162,7 @@ extern "C" int sundisk_observe_from(sundisk_table *table, double t,
         spec.frame = observer->frame;
         for (int k = 0; k < 6; ++k) spec.state[k] = observer->state[k];
         spec.has_velocity = observer->has_velocity != 0;
+        spec.barycentric = observer->barycentric != 0;
       }
       status = sundisk::observe_from(sundisk::ephemeris::core_of(*table), t, spec,
                                      sundisk::resolved(options), v, text);

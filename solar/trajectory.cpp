@@ -1214,12 +1214,6 @@ extern "C" int sundisk_trajectory_observer(sundisk_trajectory *trajectory, doubl
     put_message(message, size, trajectory == nullptr ? "no trajectory" : "no place for the observer");
     return SUNDISK_NULL_ARGUMENT;
   }
-  if (trajectory->core.barycentric) {
-    put_message(message, size,
-                "the trajectory's states are relative to the solar-system barycentre, which "
-                "struct sundisk_observer cannot hold; use sundisk_trajectory_state");
-    return SUNDISK_BAD_OPTION;
-  }
   try {
     std::string text;
     sundisk::observer_spec spec;
@@ -1233,6 +1227,7 @@ extern "C" int sundisk_trajectory_observer(sundisk_trajectory *trajectory, doubl
     observer->frame = spec.frame;
     for (int k = 0; k < 6; ++k) observer->state[k] = spec.state[k];
     observer->has_velocity = spec.has_velocity;
+    observer->barycentric = spec.barycentric;
     return SUNDISK_OK;
   } catch (...) {
     put_message(message, size, "out of memory");

@@ -521,35 +521,35 @@ TEST(observe_from_test, the_c_face_takes_every_kind_of_observer_and_refuses_the_
     const char *message;
     const sundisk_view *expected;
   };
-  sundisk_observer hgs{SUNDISK_OBSERVER_STATE, {}, 0, SUNDISK_FRAME_HGS, {}, 1};
+  sundisk_observer hgs{SUNDISK_OBSERVER_STATE, {}, 0, SUNDISK_FRAME_HGS, {}, 1, 0};
   hgs.state[0] = earth.hgln_deg;
   hgs.state[1] = earth.b0_deg;
   hgs.state[2] = earth.dist_au * metres_per_au / 1000;
   const observer_case cases[] = {
-      {"the Earth's centre", {SUNDISK_OBSERVER_EARTH, {}, 0, 0, {}, 0}, SUNDISK_OK, "", &earth},
-      {"a site", {SUNDISK_OBSERVER_SITE, where, 0, 0, {}, 0}, SUNDISK_OK, "", &site},
+      {"the Earth's centre", {SUNDISK_OBSERVER_EARTH, {}, 0, 0, {}, 0, 0}, SUNDISK_OK, "", &earth},
+      {"a site", {SUNDISK_OBSERVER_SITE, where, 0, 0, {}, 0, 0}, SUNDISK_OK, "", &site},
       {"the Earth as a body",
-       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_EARTH, 0, {}, 0},
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_EARTH, 0, {}, 0, 0},
        SUNDISK_OK,
        "",
        &earth},
       {"the Sun",
-       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_SUN, 0, {}, 0},
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_SUN, 0, {}, 0, 0},
        SUNDISK_UNKNOWN_BODY,
        "body 11 is no observer (1 to 10, 12 or 13 of enum sundisk_body)",
        nullptr},
       {"nutations",
-       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_NUTATIONS, 0, {}, 0},
+       {SUNDISK_OBSERVER_BODY, {}, SUNDISK_NUTATIONS, 0, {}, 0, 0},
        SUNDISK_UNKNOWN_BODY,
        "body 14 is no observer (1 to 10, 12 or 13 of enum sundisk_body)",
        nullptr},
       {"a site beyond the pole",
-       {SUNDISK_OBSERVER_SITE, {0, 91, 0}, 0, 0, {}, 0},
+       {SUNDISK_OBSERVER_SITE, {0, 91, 0}, 0, 0, {}, 0, 0},
        SUNDISK_BAD_SITE,
        "latitude 91 is outside -90 to 90 degrees",
        nullptr},
       {"an unknown kind",
-       {7, {}, 0, 0, {}, 0},
+       {7, {}, 0, 0, {}, 0, 0},
        SUNDISK_BAD_OPTION,
        "unknown kind of observer 7",
        nullptr},

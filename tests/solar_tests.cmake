@@ -60,6 +60,8 @@ if(NOT peers_missing)
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_headers_sunpy.py)
   set_tests_properties(headers_sunpy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
     "SUNDISK_HEADER_PROBE=$<TARGET_FILE:header_probe>;SUNDISK_HEADER_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/data/headers")
+endif()
+
 # Trajectories: both formats, the interpolation's error on Keplerian
 # orbits, the span, and the views against the states given one by one.
 sundisk_add_test(solar_trajectory_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_trajectory_test.cpp)

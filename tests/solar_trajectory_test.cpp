@@ -617,7 +617,7 @@ TEST(trajectory_test, the_c_face_sets_its_outputs_on_every_failure) {
             SUNDISK_NULL_ARGUMENT);
   EXPECT_EQ(o.kind, 0);
   sundisk_trajectory_close(nullptr);
-  // A barycentric trajectory has no struct sundisk_observer.
+  // A barycentric trajectory's observer says so, and views as its state.
   const std::string oem = oem_head + oem_meta("SSB", "ICRF", "UTC", "2024-01-01T00:00:00",
                                               "2024-01-01T01:00:00") + oem_two_lines;
   ASSERT_EQ(sundisk_trajectory_read(oem.data(), oem.size(), nullptr, nullptr, &t, message,
@@ -625,7 +625,9 @@ TEST(trajectory_test, the_c_face_sets_its_outputs_on_every_failure) {
             SUNDISK_OK);
   EXPECT_EQ(sundisk_trajectory_observer(t, epoch_of("2024-01-01T00:30Z"), &o, message,
                                         sizeof message),
-            SUNDISK_BAD_OPTION);
+            SUNDISK_OK);
+  EXPECT_EQ(o.kind, SUNDISK_OBSERVER_STATE);
+  EXPECT_EQ(o.barycentric, 1);
   EXPECT_EQ(sundisk_trajectory_state(t, epoch_of("2024-01-01T00:30Z"), state, &v, message,
                                      sizeof message),
             SUNDISK_OK);

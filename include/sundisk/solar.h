@@ -220,6 +220,8 @@ struct sundisk_observer {
                                hgs and hgc), then velocity, km/s, along the
                                frame's Cartesian axes */
   int has_velocity;         /* STATE: 0 when the velocity is not known */
+  int barycentric;          /* STATE in icrf: relative to the solar-system
+                               barycentre, not the Sun */
 };
 
 /* sundisk_observe_from: the disk centre seen by one observer.

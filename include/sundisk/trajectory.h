@@ -235,13 +235,13 @@ int sundisk_trajectory_state(sundisk_trajectory *trajectory, double t, double st
  *
  * Given:    trajectory, t, size  as for sundisk_trajectory_state
  * Returned: observer  a SUNDISK_OBSERVER_STATE observer in the
- *                     trajectory's frame, has_velocity as the state's;
- *                     all zeros (kind SUNDISK_OBSERVER_EARTH) on failure
+ *                     trajectory's frame, has_velocity as the state's,
+ *                     barycentric set for a trajectory from the
+ *                     barycentre; all zeros (kind SUNDISK_OBSERVER_EARTH)
+ *                     on failure
  *           message   as for sundisk_trajectory_state
  * Returned (function value):
- *   as for sundisk_trajectory_state; SUNDISK_BAD_OPTION for a trajectory
- *   from the barycentre, which struct sundisk_observer cannot hold (use
- *   sundisk_trajectory_state and subtract the Sun's barycentric state).
+ *   as for sundisk_trajectory_state.
  */
 int sundisk_trajectory_observer(sundisk_trajectory *trajectory, double t,
                                 struct sundisk_observer *observer, char *message,
