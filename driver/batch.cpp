@@ -13,16 +13,21 @@ void compute(const run_context &context, sundisk_table &table, const item *first
              batch_runner::slice_output &result) {
   observation o;
   std::string message;
+  trajectory_cursor cursor;
+  observer_spec spec = context.observer_spec_;
   for (const item *i = first; i != last; ++i) {
     if (!i->error.empty()) {
       result.err += "sundisk: line " + std::to_string(i->line) + ": " + i->error + "\n";
       result.failed = true;
       continue;
     }
-    const int status = context.observer.empty()
-                           ? observe(table, i->t, context.site, context.options, o, message)
-                           : observe_from(ephemeris::core_of(table), i->t, context.observer_spec_,
-                                          context.options, o.site, nullptr, message, &o.earth);
+    int status = SUNDISK_OK;
+    if (context.states) status = trajectory_observer(*context.states, i->t, cursor, spec, message);
+    if (status == SUNDISK_OK)
+      status = context.observer.empty()
+                   ? observe(table, i->t, context.site, context.options, o, message)
+                   : observe_from(ephemeris::core_of(table), i->t, spec, context.options, o.site,
+                                  nullptr, message, &o.earth);
     if (status == SUNDISK_OK) {
       append_record(context, i->t, o, result.out);
       continue;
@@ -31,7 +36,7 @@ void compute(const run_context &context, sundisk_table &table, const item *first
     result.err += message;
     result.err += '\n';
     double first_jd = 0, last_jd = 0;
-    if (status == SUNDISK_OUTSIDE_TABLE &&
+    if (status == SUNDISK_OUTSIDE_TABLE && !context.states &&
         sundisk_table_span(&table, &first_jd, &last_jd, nullptr) == 0)
       result.err += outside_table_note(context.table, i->t, first_jd, last_jd);
     result.failed = true;

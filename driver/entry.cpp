@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/help_text.h"
+#include "driver/headers.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/writers.h"
@@ -71,6 +72,32 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
     context.observer = options.observer_name;
     context.observer_spec_ = options.observer;
   }
+  if (!options.trajectory.empty()) {
+    trajectory_options read;
+    if (!options.trajectory_frame.empty())
+      sundisk_frame_from_name(options.trajectory_frame.c_str(), &read.frame);
+    if (!options.trajectory_units.empty() &&
+        !trajectory_units_from_name(options.trajectory_units, read.units)) {
+      std::fprintf(err, "sundisk: -obs-units: '%s' is not km, m or au (with km/s, m/s, au/day)\n",
+                   options.trajectory_units.c_str());
+      return exit_usage;
+    }
+    read.has_units = !options.trajectory_units.empty();
+    auto states = std::make_shared<trajectory>();
+    std::string message;
+    if (trajectory_read_file(options.trajectory, read, *states, message) != SUNDISK_OK) {
+      std::fprintf(err, "sundisk: %s\n", message.c_str());
+      return exit_ephemeris_failed;
+    }
+    if (!states->has_velocity && !states->derive_velocity &&
+        options.model.model == SUNDISK_MODEL_ALMANAC) {
+      std::fprintf(err, "sundisk: -model almanac aberrates by the observer's velocity, which %s "
+                        "does not give\n", options.trajectory.c_str());
+      return exit_usage;
+    }
+    context.states = std::move(states);
+  }
+  if (!options.headers.empty()) return run_headers(options, context, in, out, err);
   return run_instants(options, context, in, out, err);
 }
 

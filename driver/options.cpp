@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <sundisk/frames.h>
+#include <sundisk/header.h>
 #include <sundisk/time.h>
 
 #include <cctype>
@@ -278,7 +279,14 @@ enum class option_id {
   carr,
   extended,
   from,
-  obs
+  obs,
+  trajectory,
+  obs_frame,
+  obs_units,
+  header,
+  header_observer,
+  check,
+  tolerance
 };
 
 // Every option in both its spellings: the program's own, a dash and a
@@ -305,6 +313,13 @@ constexpr option_spelling known_options[] = {
     {"-x", "--extended", option_id::extended, false},
     {"-from", "--from", option_id::from, true},
     {"-obs", "--obs", option_id::obs, true},
+    {"-trajectory", "--trajectory", option_id::trajectory, true},
+    {"-obs-frame", "--obs-frame", option_id::obs_frame, true},
+    {"-obs-units", "--obs-units", option_id::obs_units, true},
+    {"-header", "--header", option_id::header, true},
+    {"-header-observer", "--header-observer", option_id::header_observer, true},
+    {"-check", "--check", option_id::check, false},
+    {"-tolerance", "--tolerance", option_id::tolerance, true},
 };
 
 const option_spelling *option_named(std::string_view name) {
@@ -468,6 +483,10 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       options.extended = true;
       continue;
     }
+    if (option->id == option_id::check) {
+      options.check = true;
+      continue;
+    }
     if (!value) {
       if (i + 1 >= argc) {
         reason = std::string(name) + " needs a value";
@@ -521,6 +540,7 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         if (!ok) reason = what + ": " + quoted(value) + " is not a format (" + format_names() + ")";
         break;
       case option_id::model:
+        options.model_given = true;
         ok = sundisk_model_from_name(value, &options.model.model) == SUNDISK_OK;
         if (!ok) reason = what + ": " + quoted(value) + " is not a model (" + model_names() + ")";
         break;
@@ -541,7 +561,7 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       case option_id::from:
       case option_id::obs:
         if (options.have_observer) {
-          reason = what + ": one observer only (-from or -obs, once)";
+          reason = what + ": one observer only (-from, -obs or -trajectory, once)";
           return false;
         }
         ok = option->id == option_id::from ? read_body(what, value, options.observer, reason)
@@ -550,6 +570,53 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         options.observer_name = option->id == option_id::from
                                     ? std::string(frame_or_body_name(options.observer))
                                     : std::string(sundisk_frame_name(options.observer.frame));
+        break;
+      case option_id::trajectory:
+        if (options.have_observer) {
+          reason = what + ": one observer only (-from, -obs or -trajectory, once)";
+          return false;
+        }
+        options.have_observer = true;
+        options.trajectory = value;
+        options.observer_name = "trajectory";
+        break;
+      case option_id::obs_frame: {
+        int frame = 0;
+        ok = sundisk_frame_from_name(value, &frame) == SUNDISK_OK;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a frame";
+        options.trajectory_frame = value;
+        break;
+      }
+      case option_id::obs_units:
+        options.trajectory_units = value;
+        break;
+      case option_id::header:
+        options.headers.emplace_back(value);
+        break;
+      case option_id::header_observer:
+        ok = sundisk_header_set_from_name(value, &options.header_choice) == SUNDISK_OK;
+        if (!ok)
+          reason = what + ": " + quoted(value) +
+                   " is not a set (hgs, hgc, heeq, hee, hci, hae, itrs)";
+        break;
+      case option_id::tolerance: {
+        // KM[,ARCSEC[,M/S]]: each field empty or a number above 0.
+        std::string_view rest = value;
+        for (int k = 0; k < 3 && ok; ++k) {
+          const auto comma = rest.find(',');
+          const std::string_view field = rest.substr(0, comma);
+          if (!field.empty())
+            ok = whole_number(field, options.tolerance[k]) && options.tolerance[k] > 0;
+          if (comma == std::string_view::npos) break;
+          rest.remove_prefix(comma + 1);
+          if (k == 2) ok = false;
+        }
+        if (!ok)
+          reason = what + ": " + quoted(value) +
+                   " is not KM[,ARCSEC[,M/S]] (positive numbers; an empty field keeps its default)";
+        break;
+      }
+      case option_id::check:
         break;
       case option_id::extended:
         break;
@@ -560,7 +627,27 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       !site_from_environment(site_env, given, options.site, options.warnings, reason))
     return false;
 
-  if (options.have_observer && options.observer.what == observer_spec::kind::state &&
+  if (!options.headers.empty()) {
+    if (options.have_date || options.list || have_end || have_count || have_step ||
+        options.carrington || options.have_observer) {
+      reason = "-header names the instant and the observer: no date, list, series, -carr or "
+               "other observer may be given too";
+      return false;
+    }
+    return true;
+  }
+  if (options.check || options.header_choice != -1 || options.tolerance[0] > 0 ||
+      options.tolerance[1] > 0 || options.tolerance[2] > 0) {
+    reason = "-check, -header-observer and -tolerance read a -header";
+    return false;
+  }
+  if ((!options.trajectory_frame.empty() || !options.trajectory_units.empty()) &&
+      options.trajectory.empty()) {
+    reason = "-obs-frame and -obs-units describe a -trajectory file";
+    return false;
+  }
+  if (options.have_observer && options.trajectory.empty() &&
+      options.observer.what == observer_spec::kind::state &&
       !options.observer.has_velocity && options.model.model == SUNDISK_MODEL_ALMANAC) {
     reason = "-model almanac aberrates by the observer's velocity: give it in -obs (six numbers)";
     return false;

@@ -43,6 +43,18 @@ struct run_options {
   bool have_observer = false;
   observer_spec observer;
   std::string observer_name;
+  // -trajectory: the observer's states from a file (CSV or CCSDS OEM),
+  // with -obs-frame and -obs-units for a CSV file that does not say.
+  std::string trajectory;
+  std::string trajectory_frame, trajectory_units;
+  // -header FILE (repeatable; "-" for cards on standard input): each
+  // header's instant and observer; -header-observer chooses the set,
+  // -check compares the header with itself and with sundisk.
+  std::vector<std::string> headers;
+  int header_choice = -1;  // SUNDISK_HEADER_PREFERRED
+  bool check = false;
+  double tolerance[3] = {0, 0, 0};  // km, arcsec, m/s; 0: the defaults
+  bool model_given = false;
   // What the run should tell before it starts (a SUNDISK_SITE field the
   // command line replaced, which did not read); without "sundisk: warning: ".
   std::vector<std::string> warnings;

@@ -6,12 +6,14 @@
 
 #include <sundisk/solar.h>
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "driver/output_format.h"
 #include "solar/observe.h"
+#include "solar/trajectory.h"
 
 namespace sundisk {
 
@@ -26,6 +28,8 @@ struct run_context {
   // -from or -obs, by that name ("mars", "hgs"), with its place.
   std::string observer;
   observer_spec observer_spec_;
+  // The observer's states, when they come from a file (-trajectory).
+  std::shared_ptr<const trajectory> states;
 };
 
 // The quantities of a view, in the order of struct sundisk_view: the CSV
