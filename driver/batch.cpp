@@ -19,7 +19,10 @@ void compute(const run_context &context, sundisk_table &table, const item *first
       result.failed = true;
       continue;
     }
-    const int status = observe(table, i->t, context.site, context.options, o, message);
+    const int status = context.observer.empty()
+                           ? observe(table, i->t, context.site, context.options, o, message)
+                           : observe_from(ephemeris::core_of(table), i->t, context.observer_spec_,
+                                          context.options, o.site, nullptr, message, &o.earth);
     if (status == SUNDISK_OK) {
       append_record(context, i->t, o, result.out);
       continue;
@@ -57,9 +60,8 @@ void batch_runner::run(const std::vector<item> &items) {
     std::vector<std::thread> workers;
     for (std::size_t k = 0; k < threads; ++k) {
       const std::size_t from = n * k / threads, to = n * (k + 1) / threads;
-      workers.emplace_back([&, k, from, to] {
-        compute(context_, *tables_[k], base + from, base + to, results[k]);
-      });
+      workers.emplace_back(
+          [&, k, from, to] { compute(context_, *tables_[k], base + from, base + to, results[k]); });
     }
     for (auto &w : workers) w.join();
   }

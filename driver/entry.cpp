@@ -67,6 +67,10 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.table = options.table.empty() ? pleph_default_table() : options.table;
   context.options = options.model;
   context.extended = options.extended;
+  if (options.have_observer) {
+    context.observer = options.observer_name;
+    context.observer_spec_ = options.observer;
+  }
   return run_instants(options, context, in, out, err);
 }
 

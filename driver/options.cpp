@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <sundisk/frames.h>
 #include <sundisk/time.h>
 
 #include <cctype>
@@ -262,7 +263,23 @@ std::string model_names() {
   return list;
 }
 
-enum class option_id { table, lon, lat, alt, to, step, count, format, jobs, model, rsun, carr, extended };
+enum class option_id {
+  table,
+  lon,
+  lat,
+  alt,
+  to,
+  step,
+  count,
+  format,
+  jobs,
+  model,
+  rsun,
+  carr,
+  extended,
+  from,
+  obs
+};
 
 // Every option in both its spellings: the program's own, a dash and a
 // word, and the GNU one.
@@ -273,13 +290,21 @@ struct option_spelling {
 };
 
 constexpr option_spelling known_options[] = {
-    {"-f", "--table", option_id::table, true},   {"-lon", "--lon", option_id::lon, true},
-    {"-lat", "--lat", option_id::lat, true},     {"-alt", "--alt", option_id::alt, true},
-    {"-to", "--to", option_id::to, true},        {"-step", "--step", option_id::step, true},
-    {"-n", "--count", option_id::count, true},   {"-o", "--format", option_id::format, true},
-    {"-j", "--jobs", option_id::jobs, true},     {"-model", "--model", option_id::model, true},
-    {"-rsun", "--rsun", option_id::rsun, true},  {"-carr", "--carr", option_id::carr, true},
+    {"-f", "--table", option_id::table, true},
+    {"-lon", "--lon", option_id::lon, true},
+    {"-lat", "--lat", option_id::lat, true},
+    {"-alt", "--alt", option_id::alt, true},
+    {"-to", "--to", option_id::to, true},
+    {"-step", "--step", option_id::step, true},
+    {"-n", "--count", option_id::count, true},
+    {"-o", "--format", option_id::format, true},
+    {"-j", "--jobs", option_id::jobs, true},
+    {"-model", "--model", option_id::model, true},
+    {"-rsun", "--rsun", option_id::rsun, true},
+    {"-carr", "--carr", option_id::carr, true},
     {"-x", "--extended", option_id::extended, false},
+    {"-from", "--from", option_id::from, true},
+    {"-obs", "--obs", option_id::obs, true},
 };
 
 const option_spelling *option_named(std::string_view name) {
@@ -288,7 +313,93 @@ const option_spelling *option_named(std::string_view name) {
   return nullptr;
 }
 
+// The names -from reads, by body number.
+constexpr std::pair<std::string_view, int> body_names[] = {
+    {"mercury", SUNDISK_MERCURY},
+    {"venus", SUNDISK_VENUS},
+    {"earth", SUNDISK_EARTH},
+    {"moon", SUNDISK_MOON},
+    {"mars", SUNDISK_MARS},
+    {"jupiter", SUNDISK_JUPITER},
+    {"saturn", SUNDISK_SATURN},
+    {"uranus", SUNDISK_URANUS},
+    {"neptune", SUNDISK_NEPTUNE},
+    {"pluto", SUNDISK_PLUTO},
+    {"emb", SUNDISK_EARTH_MOON_BARYCENTRE},
+};
+
+std::string_view frame_or_body_name(const observer_spec &observer) {
+  for (const auto &[name, body] : body_names)
+    if (body == observer.body) return name;
+  return "body";
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) != b[k]) return false;
+  return true;
+}
+
 }  // namespace
+
+bool read_body(std::string_view what, std::string_view text, observer_spec &observer,
+               std::string &reason) {
+  for (const auto &[name, body] : body_names)
+    if (same_letters(text, name)) {
+      observer = observer_spec{};
+      observer.what = observer_spec::kind::body;
+      observer.body = body;
+      return true;
+    }
+  std::string names;
+  for (const auto &[name, body] : body_names)
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  reason = std::string(what) + ": " + quoted(text) + " is not a body (" + names + ")";
+  return false;
+}
+
+bool read_state(std::string_view what, std::string_view text, observer_spec &observer,
+                std::string &reason) {
+  const auto colon = text.find(':');
+  int frame = 0;
+  const std::string frame_text(text.substr(0, colon));
+  if (colon == std::string_view::npos ||
+      sundisk_frame_from_name(frame_text.c_str(), &frame) != SUNDISK_OK) {
+    std::string names;
+    for (int f = 0; const char *name = sundisk_frame_name(f); ++f)
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    reason = std::string(what) + ": " + quoted(text) +
+             " is not FRAME:A,B,C[,VA,VB,VC] (FRAME one of " + names + ")";
+    return false;
+  }
+  double v[6] = {};
+  int n = 0;
+  std::string_view rest = text.substr(colon + 1);
+  while (n < 6) {
+    const auto comma = rest.find(',');
+    if (!whole_number(rest.substr(0, comma), v[n])) {
+      n = -1;
+      break;
+    }
+    ++n;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+    if (n == 6) n = -1;  // a seventh number
+  }
+  if (n != 3 && n != 6) {
+    reason = std::string(what) + ": " + quoted(text) +
+             " is not FRAME:A,B,C[,VA,VB,VC] (three numbers of the position, then three of the "
+             "velocity, km and km/s; degrees for the longitude and latitude of hgs and hgc)";
+    return false;
+  }
+  observer = observer_spec{};
+  observer.what = observer_spec::kind::state;
+  observer.frame = frame;
+  for (int k = 0; k < 6; ++k) observer.state[k] = v[k];
+  observer.has_velocity = n == 6;
+  return true;
+}
 
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
                   std::string &reason) {
@@ -427,6 +538,19 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         options.threads = static_cast<int>(n);
         break;
       }
+      case option_id::from:
+      case option_id::obs:
+        if (options.have_observer) {
+          reason = what + ": one observer only (-from or -obs, once)";
+          return false;
+        }
+        ok = option->id == option_id::from ? read_body(what, value, options.observer, reason)
+                                           : read_state(what, value, options.observer, reason);
+        options.have_observer = true;
+        options.observer_name = option->id == option_id::from
+                                    ? std::string(frame_or_body_name(options.observer))
+                                    : std::string(sundisk_frame_name(options.observer.frame));
+        break;
       case option_id::extended:
         break;
     }
@@ -436,6 +560,11 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       !site_from_environment(site_env, given, options.site, options.warnings, reason))
     return false;
 
+  if (options.have_observer && options.observer.what == observer_spec::kind::state &&
+      !options.observer.has_velocity && options.model.model == SUNDISK_MODEL_ALMANAC) {
+    reason = "-model almanac aberrates by the observer's velocity: give it in -obs (six numbers)";
+    return false;
+  }
   if (options.carrington) {
     if (options.have_date || options.list || have_end || have_count || have_step) {
       reason = "-carr names the instant: no date, list or series may be given too";

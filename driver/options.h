@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/output_format.h"
+#include "solar/observe.h"
 
 namespace sundisk {
 
@@ -37,6 +38,11 @@ struct run_options {
   // -carr: the instant is when this Carrington number is reached.
   bool carrington = false;
   double rotation = 0;
+  // -from, -obs: who views instead of the site (the Earth's centre stays
+  // the first viewpoint); its name for the records ("mars", "hgs").
+  bool have_observer = false;
+  observer_spec observer;
+  std::string observer_name;
   // What the run should tell before it starts (a SUNDISK_SITE field the
   // command line replaced, which did not read); without "sundisk: warning: ".
   std::vector<std::string> warnings;
@@ -69,6 +75,12 @@ bool read_angle(std::string_view what, std::string_view text, bool latitude, dou
                 std::string &reason);
 bool read_altitude(std::string_view what, std::string_view text, double &m, std::string &reason);
 bool read_duration(std::string_view what, std::string_view text, double &s, std::string &reason);
+// -from's BODY (mercury … pluto, moon, earth, emb; any case) and -obs's
+// FRAME:A,B,C[,VA,VB,VC].
+bool read_body(std::string_view what, std::string_view text, observer_spec &observer,
+               std::string &reason);
+bool read_state(std::string_view what, std::string_view text, observer_spec &observer,
+                std::string &reason);
 
 }  // namespace sundisk
 

@@ -36,7 +36,7 @@ void append_printf_row(std::string &out, const sundisk_view &v, bool extended) {
 
 void append_text(const run_context &run, double t, const observation &o, std::string &out) {
   const char *more = run.extended ? "   P (deg) R (arcsec)\n" : "\n";
-  out += header_line(run.site, t);
+  out += header_line(run, t);
   out += "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot";
   out += more;
   append_printf_row(out, o.earth, run.extended);
@@ -92,7 +92,10 @@ class row_buffer {
     std::memcpy(end_, s.data(), s.size());
     end_ += s.size();
   }
-  void add_number(double x) {
+  // A number, or `absent` for a quantity the view does not have (NaN:
+  // the velocity of a viewer whose motion is not known).
+  void add_number(double x, std::string_view absent = {}) {
+    if (std::isnan(x)) return add(absent);
     room(max_number_size);
     end_ = write_number(end_, x);
   }
@@ -119,7 +122,7 @@ void append_csv_row(std::string &out, const std::string &when, const char *viewp
   row.add(viewpoint);
   for (const sundisk_field &f : view_fields()) {
     row.add(',');
-    row.add_number(field_value(v, f));
+    row.add_number(field_value(v, f));  // empty when absent
   }
   row.add('\n');
 }
@@ -134,7 +137,7 @@ void append_json_view(std::string &out, const sundisk_view &v) {
     row.add('"');
     row.add(f.name);
     row.add("\":");
-    row.add_number(field_value(v, f));
+    row.add_number(field_value(v, f), "null");
     sep = ',';
   }
   row.add('}');
@@ -145,13 +148,19 @@ void append_json(const run_context &run, double t, const observation &o, std::st
   out += iso_utc(t);
   out += "\",\"epoch_s\":";
   append_number(out, t);
-  out += ",\"site_location\":{\"lon_deg\":";
-  append_number(out, run.site.lon_deg);
-  out += ",\"lat_deg\":";
-  append_number(out, run.site.lat_deg);
-  out += ",\"alt_m\":";
-  append_number(out, run.site.alt_m);
-  out += "},\"table\":";
+  if (run.observer.empty()) {
+    out += ",\"site_location\":{\"lon_deg\":";
+    append_number(out, run.site.lon_deg);
+    out += ",\"lat_deg\":";
+    append_number(out, run.site.lat_deg);
+    out += ",\"alt_m\":";
+    append_number(out, run.site.alt_m);
+    out += '}';
+  } else {
+    out += ",\"observer_name\":";
+    append_json_string(out, run.observer);
+  }
+  out += ",\"table\":";
   append_json_string(out, run.table);
   out += ",\"model\":";
   append_json_string(out, model_name(run.options.model));
@@ -159,7 +168,7 @@ void append_json(const run_context &run, double t, const observation &o, std::st
   append_number(out, run.options.rsun_km);
   out += ",\"earth\":";
   append_json_view(out, o.earth);
-  out += ",\"site\":";
+  out += run.observer.empty() ? ",\"site\":" : ",\"observer\":";
   append_json_view(out, o.site);
   out += "}\n";
 }
@@ -208,10 +217,10 @@ std::string fits_number(double x) {
 struct view_card {
   const char *key;
   const char *field;
-  double scale = 1;           // the keyword's unit per the field's
-  const char *unit = nullptr; // null: the field's
-  bool whole = false;         // the integer part, its meaning's first clause
-  bool site_only = false;     // the Earth's centre has no Earth-fixed place
+  double scale = 1;            // the keyword's unit per the field's
+  const char *unit = nullptr;  // null: the field's
+  bool whole = false;          // the integer part, its meaning's first clause
+  bool site_only = false;      // the Earth's centre has no Earth-fixed place
 };
 
 // The SolarSoft and FITS WCS keywords of an observer, in the order
@@ -265,6 +274,9 @@ const std::vector<resolved_card> &resolved_cards() {
 void append_view_card(std::string &out, const resolved_card &c, const sundisk_view &v) {
   double x;
   std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + c.offset, sizeof x);
+  // No card for what the view does not have: a header reader takes a
+  // missing card as unknown, never a made-up one.
+  if (std::isnan(x)) return;
   x *= c.card->scale;
   if (c.card->whole) {
     char number[32];
@@ -296,7 +308,9 @@ void append_fits(const run_context &run, double t, const observation &o, std::st
   std::string date_obs = iso_utc(t);
   date_obs.pop_back();  // FITS dates carry no zone letter: UTC is their default
   append_fits_view(run, date_obs, "the Earth's centre", o.earth, false, out);
-  append_fits_view(run, date_obs, "the site", o.site, true, out);
+  const std::string second =
+      run.observer.empty() ? "the site" : "the observer (" + run.observer + ")";
+  append_fits_view(run, date_obs, second.c_str(), o.site, true, out);
 }
 
 }  // namespace
@@ -335,7 +349,7 @@ void append_record(const run_context &run, double t, const observation &o, std::
     case output_format::csv: {
       const std::string when = iso_utc(t);
       append_csv_row(out, when, "earth", o.earth);
-      append_csv_row(out, when, "site", o.site);
+      append_csv_row(out, when, run.observer.empty() ? "site" : run.observer.c_str(), o.site);
       break;
     }
     case output_format::json:
@@ -348,7 +362,14 @@ void append_record(const run_context &run, double t, const observation &o, std::
 }
 
 void append_failed(const run_context &run, double t, std::string &out) {
-  if (run.format == output_format::text) out += header_line(run.site, t);
+  if (run.format == output_format::text) out += header_line(run, t);
+}
+
+std::string header_line(const run_context &run, double t) {
+  if (run.observer.empty()) return header_line(run.site, t);
+  char when[64];
+  sundisk_format_time(when, sizeof when, "UT", 0, t);
+  return "Ephemeris from " + run.observer + " at " + when + "\n";
 }
 
 std::string rotation_line(const run_context &run, double rotation, double t) {
@@ -361,20 +382,19 @@ std::string rotation_line(const run_context &run, double rotation, double t) {
   return line;
 }
 
-std::string outside_table_note(const std::string &path, double t, double first_jd,
-                               double last_jd) {
+std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd) {
   char when[64];
   sundisk_format_time(when, sizeof when, "UT", 0, t);
   return "sundisk: " + std::string(when) + " is outside the table " +
-         (path.empty() ? std::string(pleph_default_table()) : path) + " (" +
-         table_date(first_jd) + " to " + table_date(last_jd) + ")\n";
+         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + table_date(first_jd) +
+         " to " + table_date(last_jd) + ")\n";
 }
 
 std::string version_report(const std::string &path, const table_span *span) {
   std::string text = std::string("sundisk ") + version_text + "\ndefault table: " + path;
   if (!span) return text + ": cannot be opened\n";
-  return text + ", DE" + std::to_string(span->series) + ", " + table_date(span->first_jd) +
-         " to " + table_date(span->last_jd) + "\n";
+  return text + ", DE" + std::to_string(span->series) + ", " + table_date(span->first_jd) + " to " +
+         table_date(span->last_jd) + "\n";
 }
 
 std::string table_date(double jd_tt) {

@@ -22,6 +22,10 @@ struct run_context {
   std::string table;  // the table's path as opened
   sundisk_options options{SUNDISK_MODEL_CLASSIC, nominal_rsun_km};
   bool extended = false;  // text: the P and radius columns too
+  // Who the second viewpoint is: empty for the site; else the observer of
+  // -from or -obs, by that name ("mars", "hgs"), with its place.
+  std::string observer;
+  observer_spec observer_spec_;
 };
 
 // The quantities of a view, in the order of struct sundisk_view: the CSV
@@ -44,6 +48,9 @@ void append_failed(const run_context &run, double t, std::string &out);
 // The text report's first line: the site and the instant in UT, to the
 // second.
 std::string header_line(const sundisk_site &site, double t);
+// The same for a run's second viewpoint: the site's line, or the
+// observer's ("Ephemeris from mars at ...").
+std::string header_line(const run_context &run, double t);
 
 // ---- Lines around the records ---------------------------------------------
 

@@ -18,10 +18,12 @@ report_times times_of(double t) {
   return q;
 }
 
-sundisk_view sun_disk_centre(const double *r, const double *v, double carr0, double meridian) {
+sundisk_view sun_disk_centre(const double *r, const double *v, double carr0, double meridian,
+                             double *longitude) {
   const double d = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   const double b = std::asin(dot(solar_e3, r) / d);
   const double lambda = std::atan2(dot(solar_e2, r), dot(solar_e1, r));
+  if (longitude) *longitude = lambda;
 
   // Truncating remainder: delta keeps the sign of lambda - W, and the
   // fraction below absorbs either sign.

@@ -23,8 +23,10 @@ struct report_times {
 report_times times_of(double t);
 
 // The view from a viewpoint at r (m) moving with v (m/s), both relative to
-// the Sun, in the ephemeris frame.
-sundisk_view sun_disk_centre(const double *r, const double *v, double carr0, double meridian);
+// the Sun, in the ephemeris frame; `longitude`, when not null, receives
+// r's longitude about the Sun's axis from e1, radians.
+sundisk_view sun_disk_centre(const double *r, const double *v, double carr0, double meridian,
+                             double *longitude = nullptr);
 
 }  // namespace sundisk
 

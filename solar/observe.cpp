@@ -95,7 +95,7 @@ struct instant_frame {
 // no velocities (NaN); the almanac model, which needs the aberration, is
 // refused before this.
 sundisk_view view_from(const instant_frame &f, const double r[3], const double v[3],
-                       bool moving = true) {
+                       bool moving = true, double *longitude = nullptr) {
   const double rsun_m = f.options.rsun_km * 1000.0;
   const double d = norm(r);
   const double light_s = (d - rsun_m) / speed_of_light_m_s;
@@ -108,7 +108,7 @@ sundisk_view view_from(const instant_frame &f, const double r[3], const double v
 
   sundisk_view view{};
   if (f.options.model == SUNDISK_MODEL_CLASSIC) {
-    view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian);
+    view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian, longitude);
   } else {
     const double meridian =
         ((f.q.jd_tt - light_s / seconds_per_day - j2000_jd) * prime_meridian_deg_per_day +
@@ -241,11 +241,12 @@ int frame_at(ephemeris::source &table, double t, const sundisk_options &options,
 // the Earth's centre (at c) to the viewer (at r), both now, in
 // (-180, 180] degrees.
 double stonyhurst_deg(const double r[3], const double c[3]) {
-  const double a = std::atan2(dot(solar_e2, r), dot(solar_e1, r));
-  const double b = std::atan2(dot(solar_e2, c), dot(solar_e1, c));
-  double h = std::remainder(a - b, two_pi) * deg_per_rad;
-  if (h <= -180) h += 360;
-  return h;
+  // One arctangent of the angle between the two projections on the Sun's
+  // equator.
+  const double ax = dot(solar_e1, r), ay = dot(solar_e2, r);
+  const double bx = dot(solar_e1, c), by = dot(solar_e2, c);
+  const double h = std::atan2(bx * ay - by * ax, ax * bx + ay * by) * deg_per_rad;
+  return h <= -180 ? h + 360 : h;
 }
 
 }  // namespace
@@ -279,8 +280,20 @@ int observe(ephemeris::source &table, double t, const sundisk_site &site,
     at_site[k] = centre[k] + s.pos[k];
     at_site[k + 3] = centre[k + 3] + s.vel[k];
   }
-  observation o{view_from(f, centre, centre + 3), view_from(f, at_site, at_site + 3)};
-  o.site.hgln_deg = stonyhurst_deg(at_site, centre);
+  // The classic model's views are geometric: their longitudes about the
+  // Sun's axis give the Stonyhurst longitude without another arctangent.
+  double earth_lambda = 0, site_lambda = 0;
+  double *lambda = options.model == SUNDISK_MODEL_CLASSIC ? &earth_lambda : nullptr;
+  observation o{view_from(f, centre, centre + 3, true, lambda),
+                view_from(f, at_site, at_site + 3, true, lambda ? &site_lambda : nullptr)};
+  if (lambda) {
+    double h = (site_lambda - earth_lambda) * deg_per_rad;
+    if (h > 180) h -= 360;
+    if (h <= -180) h += 360;
+    o.site.hgln_deg = h;
+  } else {
+    o.site.hgln_deg = stonyhurst_deg(at_site, centre);
+  }
   if (where) {
     for (int k = 0; k < 6; ++k) {
       where->at[k] = at_site[k];
@@ -309,13 +322,17 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
 
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, observer_where *where,
-                 std::string &message) {
+                 std::string &message, sundisk_view *earth) {
   out = sundisk_view{};
   if (where) *where = observer_where{};
+  if (earth) *earth = sundisk_view{};
   if (observer.what == observer_spec::kind::site) {
     observation both;
     const int status = observe(table, t, observer.site, options, both, message, where);
-    if (status == SUNDISK_OK) out = both.site;
+    if (status == SUNDISK_OK) {
+      out = both.site;
+      if (earth) *earth = both.earth;
+    }
     return status;
   }
   const bool moving = observer.what != observer_spec::kind::state || observer.has_velocity;
@@ -414,9 +431,11 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
   if (!on_earth) check.itrs_x_m = check.itrs_y_m = check.itrs_z_m = 0;
   if (!finite(check)) {
     message = "no finite view from the viewer's state";
+    if (where) *where = observer_where{};
     return SUNDISK_BAD_SITE;
   }
   out = v;
+  if (earth) *earth = view_from(f, centre, centre + 3);
   return SUNDISK_OK;
 }
 

@@ -77,10 +77,11 @@ struct observer_spec {
 // Earth the Earth-fixed position is NaN.
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, std::string &message);
-// The same, with where the viewer stood (zero on failure).
+// The same, with where the viewer stood and, when `earth` is not null, the
+// view from the Earth's centre of the same instant (zero on failure).
 int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
                  const sundisk_options &options, sundisk_view &out, observer_where *where,
-                 std::string &message);
+                 std::string &message, sundisk_view *earth = nullptr);
 
 // The view from the Earth's centre alone, as observe gives it.
 int observe_earth(ephemeris::source &table, double t, const sundisk_options &options,

@@ -44,8 +44,8 @@ struct parsed {
 parsed parse(std::vector<std::string> args, const char *site_env = nullptr) {
   std::vector<char *> argv = argv_of(args);
   parsed p{};
-  p.ok = read_options(static_cast<int>(argv.size()) - 1, argv.data(), site_env, p.options,
-                      p.reason);
+  p.ok =
+      read_options(static_cast<int>(argv.size()) - 1, argv.data(), site_env, p.options, p.reason);
   return p;
 }
 
@@ -95,52 +95,346 @@ TEST(command_line_test, arguments_read_as_what_they_say) {
   const double d_lon = -118.0577, d_lat = 34.2241, d_alt = 1742;
   const parse_case cases[] = {
       {"a date alone keeps the defaults", {reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
-      {"options set the site", {"-lon", "10", reference, "-lat", "-20.5", "-alt", "0"}, nullptr, reference, 10, -20.5, 0, ""},
-      {"hemisphere letters before or after", {"-lon", "118W", "-lat", "N52", reference}, nullptr, reference, -118, 52, d_alt, ""},
-      {"lower-case hemispheres", {"-lon", "e10", "-lat", "34.2s", reference}, nullptr, reference, 10, -34.2, d_alt, ""},
-      {"degrees:minutes:seconds", {"-lon", "-118:03:27.72", "-lat", "34:13:26.76", reference}, nullptr, reference, -(118 + 3 / 60.0 + 27.72 / 3600), 34 + 13 / 60.0 + 26.76 / 3600, d_alt, ""},
-      {"the range ends are angles", {"-lon", "360", "-lat", "-90", "-alt", "-12000", reference}, nullptr, reference, 360, -90, -12000, ""},
-      {"-f names the table; a later -f replaces it", {"-f", "a.405", reference, "-f", "b.405"}, nullptr, reference, d_lon, d_lat, d_alt, "b.405"},
-      {"-f with an empty value selects the default table", {"-f", "a.405", "-f", "", reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
-      {"a 255-character path fits", {"-f", longest_path, reference}, nullptr, reference, d_lon, d_lat, d_alt, longest_path.c_str()},
-      {"the last date wins", {"2010.01.01_12:00", reference}, nullptr, reference, d_lon, d_lat, d_alt, ""},
-      {"year 1 is a date", {"0001.06.01_00:00_TAI"}, nullptr, "0001.06.01_00:00_TAI", d_lon, d_lat, d_alt, ""},
-      {"the first instant of year 1", {year_one_instant}, nullptr, year_one_instant, d_lon, d_lat, d_alt, ""},
-      {"GNU spellings, the value apart or after =", {"--lat", "52", "--lon=10", "--alt=5", reference}, nullptr, reference, 10, 52, 5, ""},
-      {"the program's spellings take = too", {"-lat=N52", "-lon=-10:30", reference}, nullptr, reference, -10.5, 52, d_alt, ""},
-      {"--table names the table", {"--table=a.405", reference}, nullptr, reference, d_lon, d_lat, d_alt, "a.405"},
-      {"a value after = may hold another =", {"--table==a.405", reference}, nullptr, reference, d_lon, d_lat, d_alt, "=a.405"},
-      {"-- ends the options", {"-lon", "10", "--", reference}, nullptr, reference, 10, d_lat, d_alt, ""},
-      {"an option's value may be --", {"-f", "--", reference}, nullptr, reference, d_lon, d_lat, d_alt, "--"},
+      {"options set the site",
+       {"-lon", "10", reference, "-lat", "-20.5", "-alt", "0"},
+       nullptr,
+       reference,
+       10,
+       -20.5,
+       0,
+       ""},
+      {"hemisphere letters before or after",
+       {"-lon", "118W", "-lat", "N52", reference},
+       nullptr,
+       reference,
+       -118,
+       52,
+       d_alt,
+       ""},
+      {"lower-case hemispheres",
+       {"-lon", "e10", "-lat", "34.2s", reference},
+       nullptr,
+       reference,
+       10,
+       -34.2,
+       d_alt,
+       ""},
+      {"degrees:minutes:seconds",
+       {"-lon", "-118:03:27.72", "-lat", "34:13:26.76", reference},
+       nullptr,
+       reference,
+       -(118 + 3 / 60.0 + 27.72 / 3600),
+       34 + 13 / 60.0 + 26.76 / 3600,
+       d_alt,
+       ""},
+      {"the range ends are angles",
+       {"-lon", "360", "-lat", "-90", "-alt", "-12000", reference},
+       nullptr,
+       reference,
+       360,
+       -90,
+       -12000,
+       ""},
+      {"-f names the table; a later -f replaces it",
+       {"-f", "a.405", reference, "-f", "b.405"},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       "b.405"},
+      {"-f with an empty value selects the default table",
+       {"-f", "a.405", "-f", "", reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       ""},
+      {"a 255-character path fits",
+       {"-f", longest_path, reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       longest_path.c_str()},
+      {"the last date wins",
+       {"2010.01.01_12:00", reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       ""},
+      {"year 1 is a date",
+       {"0001.06.01_00:00_TAI"},
+       nullptr,
+       "0001.06.01_00:00_TAI",
+       d_lon,
+       d_lat,
+       d_alt,
+       ""},
+      {"the first instant of year 1",
+       {year_one_instant},
+       nullptr,
+       year_one_instant,
+       d_lon,
+       d_lat,
+       d_alt,
+       ""},
+      {"GNU spellings, the value apart or after =",
+       {"--lat", "52", "--lon=10", "--alt=5", reference},
+       nullptr,
+       reference,
+       10,
+       52,
+       5,
+       ""},
+      {"the program's spellings take = too",
+       {"-lat=N52", "-lon=-10:30", reference},
+       nullptr,
+       reference,
+       -10.5,
+       52,
+       d_alt,
+       ""},
+      {"--table names the table",
+       {"--table=a.405", reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       "a.405"},
+      {"a value after = may hold another =",
+       {"--table==a.405", reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       "=a.405"},
+      {"-- ends the options",
+       {"-lon", "10", "--", reference},
+       nullptr,
+       reference,
+       10,
+       d_lat,
+       d_alt,
+       ""},
+      {"an option's value may be --",
+       {"-f", "--", reference},
+       nullptr,
+       reference,
+       d_lon,
+       d_lat,
+       d_alt,
+       "--"},
       // Refusals: each was once a silent default or a silent drop.
       {"no date", {"-lon", "10"}, "no date given", nullptr, 0, 0, 0, ""},
-      {"an option last has no value", {reference, "-lon", "10", "-lat"}, "-lat needs a value", nullptr, 0, 0, 0, ""},
-      {"a value that is no number", {"-lon", "east", reference}, "-lon: 'east' is not an angle", nullptr, 0, 0, 0, ""},
-      {"a decimal comma", {"-lat", "52,5", reference}, "-lat: '52,5' is not an angle", nullptr, 0, 0, 0, ""},
-      {"trailing text", {"-alt", "12.5m", reference}, "-alt: '12.5m' is not an altitude in metres", nullptr, 0, 0, 0, ""},
+      {"an option last has no value",
+       {reference, "-lon", "10", "-lat"},
+       "-lat needs a value",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a value that is no number",
+       {"-lon", "east", reference},
+       "-lon: 'east' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a decimal comma",
+       {"-lat", "52,5", reference},
+       "-lat: '52,5' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"trailing text",
+       {"-alt", "12.5m", reference},
+       "-alt: '12.5m' is not an altitude in metres",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
       {"nan", {"-lat", "nan", reference}, "-lat: 'nan' is not an angle", nullptr, 0, 0, 0, ""},
-      {"inf", {"-alt", "inf", reference}, "-alt: 'inf' is not an altitude in metres", nullptr, 0, 0, 0, ""},
-      {"a sign and a hemisphere", {"-lon", "-118W", reference}, "-lon: '-118W' is not an angle", nullptr, 0, 0, 0, ""},
-      {"minutes of 60", {"-lat", "34:60", reference}, "-lat: '34:60' is not an angle", nullptr, 0, 0, 0, ""},
-      {"a latitude beyond the pole", {"-lat", "95", reference}, "-lat: '95' is outside -90 to 90 degrees", nullptr, 0, 0, 0, ""},
-      {"a longitude beyond a turn", {"-lon", "-400", reference}, "-lon: '-400' is outside -360 to 360 degrees", nullptr, 0, 0, 0, ""},
-      {"an altitude inside the Earth", {"-alt", "-7000000", reference}, "-alt: '-7000000' is outside -12000 to 1e+08", nullptr, 0, 0, 0, ""},
-      {"an option as an option's value", {"-lon", "-lat", "5", reference}, "-lon: '-lat' is not an angle", nullptr, 0, 0, 0, ""},
-      {"a capitalised option", {"-Lat", "52", reference}, "cannot read '-Lat' as a date or an option", nullptr, 0, 0, 0, ""},
-      {"a capitalised GNU option", {"--Lat", "52", reference}, "unknown option '--Lat'", nullptr, 0, 0, 0, ""},
-      {"an unknown GNU option", {"--latitude", "52", reference}, "unknown option '--latitude'", nullptr, 0, 0, 0, ""},
-      {"an unknown GNU option with a value", {"--latitude=52", reference}, "unknown option '--latitude=52'", nullptr, 0, 0, 0, ""},
-      {"a GNU option last has no value", {reference, "--lat"}, "--lat needs a value", nullptr, 0, 0, 0, ""},
-      {"a refusal names the option as typed", {"--lat=95", reference}, "--lat: '95' is outside -90 to 90 degrees", nullptr, 0, 0, 0, ""},
-      {"an empty joined value", {"-lat=", reference}, "-lat: '' is not an angle", nullptr, 0, 0, 0, ""},
-      {"a flag takes no value", {"--extended=yes", reference}, "--extended takes no value", nullptr, 0, 0, 0, ""},
-      {"after --, an option is a date", {reference, "--", "--lat"}, "cannot read '--lat' as a date", nullptr, 0, 0, 0, ""},
-      {"after --, a negative year reaches the date reader", {"--", "-4000.01.01"}, "'-4000.01.01' lies before the year 1", nullptr, 0, 0, 0, ""},
+      {"inf",
+       {"-alt", "inf", reference},
+       "-alt: 'inf' is not an altitude in metres",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a sign and a hemisphere",
+       {"-lon", "-118W", reference},
+       "-lon: '-118W' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"minutes of 60",
+       {"-lat", "34:60", reference},
+       "-lat: '34:60' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a latitude beyond the pole",
+       {"-lat", "95", reference},
+       "-lat: '95' is outside -90 to 90 degrees",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a longitude beyond a turn",
+       {"-lon", "-400", reference},
+       "-lon: '-400' is outside -360 to 360 degrees",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"an altitude inside the Earth",
+       {"-alt", "-7000000", reference},
+       "-alt: '-7000000' is outside -12000 to 1e+08",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"an option as an option's value",
+       {"-lon", "-lat", "5", reference},
+       "-lon: '-lat' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a capitalised option",
+       {"-Lat", "52", reference},
+       "cannot read '-Lat' as a date or an option",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a capitalised GNU option",
+       {"--Lat", "52", reference},
+       "unknown option '--Lat'",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"an unknown GNU option",
+       {"--latitude", "52", reference},
+       "unknown option '--latitude'",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"an unknown GNU option with a value",
+       {"--latitude=52", reference},
+       "unknown option '--latitude=52'",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a GNU option last has no value",
+       {reference, "--lat"},
+       "--lat needs a value",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a refusal names the option as typed",
+       {"--lat=95", reference},
+       "--lat: '95' is outside -90 to 90 degrees",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"an empty joined value",
+       {"-lat=", reference},
+       "-lat: '' is not an angle",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a flag takes no value",
+       {"--extended=yes", reference},
+       "--extended takes no value",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"after --, an option is a date",
+       {reference, "--", "--lat"},
+       "cannot read '--lat' as a date",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"after --, a negative year reaches the date reader",
+       {"--", "-4000.01.01"},
+       "'-4000.01.01' lies before the year 1",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
       {"a second -- is a date", {"--", "--"}, "cannot read '--' as a date", nullptr, 0, 0, 0, ""},
-      {"the last millisecond of year 0", {"0000.12.31_23:59:59.999_UT"}, "'0000.12.31_23:59:59.999_UT' lies before the year 1", nullptr, 0, 0, 0, ""},
-      {"garbage after a date", {reference, "garbage"}, "cannot read 'garbage' as a date or an option", nullptr, 0, 0, 0, ""},
-      {"a date in year 0", {"0000.06.01_00:00"}, "'0000.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
-      {"a date before year 0", {"-0100.06.01_00:00"}, "'-0100.06.01_00:00' lies before the year 1", nullptr, 0, 0, 0, ""},
+      {"the last millisecond of year 0",
+       {"0000.12.31_23:59:59.999_UT"},
+       "'0000.12.31_23:59:59.999_UT' lies before the year 1",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"garbage after a date",
+       {reference, "garbage"},
+       "cannot read 'garbage' as a date or an option",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a date in year 0",
+       {"0000.06.01_00:00"},
+       "'0000.06.01_00:00' lies before the year 1",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
+      {"a date before year 0",
+       {"-0100.06.01_00:00"},
+       "'-0100.06.01_00:00' lies before the year 1",
+       nullptr,
+       0,
+       0,
+       0,
+       ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -179,7 +473,8 @@ TEST(command_line_test, dates_as_people_type_them) {
       {"2024.04.08_12:00_-08", "2024.04.08_20:00_UTC", nullptr},
       {"2024.04.08_18:17_CEST", "2024.04.08_16:17_UTC", nullptr},
       {"2024.04.08_12:00:75", "2024.04.08_12:01:15_UTC", nullptr},
-      {"2024.04.08T18:17:00Z", nullptr, "cannot read '2024.04.08T18:17:00Z' as a date or an option"},
+      {"2024.04.08T18:17:00Z", nullptr,
+       "cannot read '2024.04.08T18:17:00Z' as a date or an option"},
       {"2024.04.08 18:17", nullptr, "cannot read '2024.04.08 18:17' as a date or an option"},
       {"2024.04.08.18:17", nullptr, "cannot read '2024.04.08.18:17' as a date or an option"},
       {"2024.04.08_6:17pm", nullptr, "cannot read '2024.04.08_6:17pm' as a date or an option"},
@@ -202,8 +497,8 @@ TEST(command_line_test, dates_as_people_type_them) {
   const ran r = run_with({"2024.04.08_12:00_CEST2"});
   EXPECT_EQ(r.status, exit_usage);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("sundisk: unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'\n") +
-                       usage);
+  EXPECT_EQ(r.err,
+            std::string("sundisk: unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'\n") + usage);
 }
 
 TEST(command_line_test, default_site_from_the_environment) {
@@ -228,10 +523,10 @@ std::string settings(const run_options &o) {
   std::ostringstream s;
   s.precision(17);
   s << static_cast<int>(o.kind) << ' ' << o.have_date << ' ' << o.t << ' ' << o.site.lon_deg << ' '
-    << o.site.lat_deg << ' ' << o.site.alt_m << " [" << o.table << "] " << o.list << ' '
-    << o.series << ' ' << o.step_s << ' ' << o.count << ' ' << static_cast<int>(o.format) << ' '
-    << o.threads << ' ' << o.model.model << ' ' << o.model.rsun_km << ' ' << o.extended << ' '
-    << o.carrington << ' ' << o.rotation;
+    << o.site.lat_deg << ' ' << o.site.alt_m << " [" << o.table << "] " << o.list << ' ' << o.series
+    << ' ' << o.step_s << ' ' << o.count << ' ' << static_cast<int>(o.format) << ' ' << o.threads
+    << ' ' << o.model.model << ' ' << o.model.rsun_km << ' ' << o.extended << ' ' << o.carrington
+    << ' ' << o.rotation;
   return s.str();
 }
 
@@ -279,11 +574,26 @@ TEST(command_line_test, names_in_values_read_in_any_case) {
   };
   const name_case cases[] = {
       {{reference, "-o", "CSV"}, output_format::csv, SUNDISK_MODEL_CLASSIC, nullptr},
-      {{reference, "--format", "Json", "--model", "IAU"}, output_format::json, SUNDISK_MODEL_IAU, nullptr},
-      {{reference, "-o", "FITS", "-model", "Almanac"}, output_format::fits, SUNDISK_MODEL_ALMANAC, nullptr},
-      {{reference, "-o", "xml"}, output_format::text, 0, "-o: 'xml' is not a format (text, csv, json, fits)"},
-      {{reference, "--format=CSV2"}, output_format::text, 0, "--format: 'CSV2' is not a format (text, csv, json, fits)"},
-      {{reference, "--model", "IAU2015"}, output_format::text, 0, "--model: 'IAU2015' is not a model (classic, iau, almanac)"},
+      {{reference, "--format", "Json", "--model", "IAU"},
+       output_format::json,
+       SUNDISK_MODEL_IAU,
+       nullptr},
+      {{reference, "-o", "FITS", "-model", "Almanac"},
+       output_format::fits,
+       SUNDISK_MODEL_ALMANAC,
+       nullptr},
+      {{reference, "-o", "xml"},
+       output_format::text,
+       0,
+       "-o: 'xml' is not a format (text, csv, json, fits)"},
+      {{reference, "--format=CSV2"},
+       output_format::text,
+       0,
+       "--format: 'CSV2' is not a format (text, csv, json, fits)"},
+      {{reference, "--model", "IAU2015"},
+       output_format::text,
+       0,
+       "--model: 'IAU2015' is not a model (classic, iau, almanac)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -311,17 +621,47 @@ TEST(command_line_test, a_site_on_the_command_line_wins_over_a_broken_environmen
   const std::vector<std::string> whole_site = {"-lon", "1", "--lat", "2", "--alt=3", reference};
   const site_case cases[] = {
       {"a good variable, no word", "10 52 30", {reference}, nullptr, 10, 52, 30, {}},
-      {"the whole site given", "10 52", whole_site, nullptr, 1, 2, 3,
+      {"the whole site given",
+       "10 52",
+       whole_site,
+       nullptr,
+       1,
+       2,
+       3,
        {"SUNDISK_SITE: '10 52' is not 'LON LAT ALT'; ignored"}},
-      {"the bad field given, the others kept", "10 95 30", {"-lat", "2", reference}, nullptr, 10, 2, 30,
+      {"the bad field given, the others kept",
+       "10 95 30",
+       {"-lat", "2", reference},
+       nullptr,
+       10,
+       2,
+       30,
        {"SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored"}},
-      {"two bad fields given", "x 95 30", {"--lon", "1", "-lat", "2", reference}, nullptr, 1, 2, 30,
+      {"two bad fields given",
+       "x 95 30",
+       {"--lon", "1", "-lat", "2", reference},
+       nullptr,
+       1,
+       2,
+       30,
        {"SUNDISK_SITE: 'x' is not an angle; ignored",
         "SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored"}},
-      {"a bad field not given refuses", "x 95 30", {"-lat", "2", reference},
-       "SUNDISK_SITE: 'x' is not an angle", 0, 0, 0, {}},
-      {"a bad count with part of the site", "10 52", {"-lon", "1", "-lat", "2", reference},
-       "SUNDISK_SITE: '10 52' is not 'LON LAT ALT'", 0, 0, 0, {}},
+      {"a bad field not given refuses",
+       "x 95 30",
+       {"-lat", "2", reference},
+       "SUNDISK_SITE: 'x' is not an angle",
+       0,
+       0,
+       0,
+       {}},
+      {"a bad count with part of the site",
+       "10 52",
+       {"-lon", "1", "-lat", "2", reference},
+       "SUNDISK_SITE: '10 52' is not 'LON LAT ALT'",
+       0,
+       0,
+       0,
+       {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -348,24 +688,72 @@ TEST(command_line_test, series_and_lists) {
     long long count;
   };
   const series_case cases[] = {
-      {"the end on the grid belongs to it", {"2024.04.08", "-to", "2024.04.09", "-step", "1h"}, nullptr, 3600, 25},
-      {"an end off the grid does not", {"2024.04.08", "-to", "2024.04.09", "-step", "7h"}, nullptr, 25200, 4},
+      {"the end on the grid belongs to it",
+       {"2024.04.08", "-to", "2024.04.09", "-step", "1h"},
+       nullptr,
+       3600,
+       25},
+      {"an end off the grid does not",
+       {"2024.04.08", "-to", "2024.04.09", "-step", "7h"},
+       nullptr,
+       25200,
+       4},
       {"an end at the start", {"2024.04.08", "-to", "2024.04.08", "-step", "10m"}, nullptr, 600, 1},
       {"a count", {"2024.04.08", "-n", "3", "-step", "90s"}, nullptr, 90, 3},
       {"seconds without a unit", {"2024.04.08", "-n", "2", "-step", "0.5"}, nullptr, 0.5, 2},
       {"days", {"2024.04.08", "-n", "2", "-step", "1.5d"}, nullptr, 129600, 2},
-      {"a step of 0", {"2024.04.08", "-n", "2", "-step", "0"}, "-step: '0' is not a duration above 0 (seconds, or with s, m, h or d)", 0, 0},
-      {"a step of no unit we know", {"2024.04.08", "-n", "2", "-step", "1y"}, "-step: '1y' is not a duration above 0 (seconds, or with s, m, h or d)", 0, 0},
-      {"a count of 0", {"2024.04.08", "-n", "0", "-step", "1h"}, "-n: '0' is not a count of 1 or more", 0, 0},
-      {"an end before the start", {"2024.04.08", "-to", "2024.04.07", "-step", "1h"}, "-to '2024.04.07' lies before the start", 0, 0},
-      {"an end that is no date", {"2024.04.08", "-to", "soon", "-step", "1h"}, "-to: cannot read 'soon' as a date", 0, 0},
-      {"both ends", {"2024.04.08", "-to", "2024.04.09", "-n", "3", "-step", "1h"}, "-to and -n both end the series: give one", 0, 0},
+      {"a step of 0",
+       {"2024.04.08", "-n", "2", "-step", "0"},
+       "-step: '0' is not a duration above 0 (seconds, or with s, m, h or d)",
+       0,
+       0},
+      {"a step of no unit we know",
+       {"2024.04.08", "-n", "2", "-step", "1y"},
+       "-step: '1y' is not a duration above 0 (seconds, or with s, m, h or d)",
+       0,
+       0},
+      {"a count of 0",
+       {"2024.04.08", "-n", "0", "-step", "1h"},
+       "-n: '0' is not a count of 1 or more",
+       0,
+       0},
+      {"an end before the start",
+       {"2024.04.08", "-to", "2024.04.07", "-step", "1h"},
+       "-to '2024.04.07' lies before the start",
+       0,
+       0},
+      {"an end that is no date",
+       {"2024.04.08", "-to", "soon", "-step", "1h"},
+       "-to: cannot read 'soon' as a date",
+       0,
+       0},
+      {"both ends",
+       {"2024.04.08", "-to", "2024.04.09", "-n", "3", "-step", "1h"},
+       "-to and -n both end the series: give one",
+       0,
+       0},
       {"a step alone", {"2024.04.08", "-step", "1h"}, "-step needs -to or -n", 0, 0},
       {"an end without a step", {"2024.04.08", "-to", "2024.04.09"}, "-to needs -step", 0, 0},
-      {"a list and a date", {"-", "2024.04.08"}, "'-' reads the instants from standard input: no date may be given too", 0, 0},
-      {"a list and a step", {"-", "-n", "3", "-step", "1h"}, "-to, -n and -step make a series; '-' reads a list", 0, 0},
-      {"an unknown format", {"2024.04.08", "-o", "xml"}, "-o: 'xml' is not a format (text, csv, json, fits)", 0, 0},
-      {"a thread count that is no number", {"2024.04.08", "-j", "-1"}, "-j: '-1' is not a thread count (0 to 1024)", 0, 0},
+      {"a list and a date",
+       {"-", "2024.04.08"},
+       "'-' reads the instants from standard input: no date may be given too",
+       0,
+       0},
+      {"a list and a step",
+       {"-", "-n", "3", "-step", "1h"},
+       "-to, -n and -step make a series; '-' reads a list",
+       0,
+       0},
+      {"an unknown format",
+       {"2024.04.08", "-o", "xml"},
+       "-o: 'xml' is not a format (text, csv, json, fits)",
+       0,
+       0},
+      {"a thread count that is no number",
+       {"2024.04.08", "-j", "-1"},
+       "-j: '-1' is not a thread count (0 to 1024)",
+       0,
+       0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -398,9 +786,9 @@ TEST(command_line_test, models_radius_and_carrington_rotations) {
     double rotation;  // NAN: refused
   };
   const rotation_case rotations[] = {
-      {"2290", 2290},      {"2290.25", 2290.25}, {"2290:0", 2290},   {"2290:360", 2290},
+      {"2290", 2290},       {"2290.25", 2290.25},  {"2290:0", 2290},   {"2290:360", 2290},
       {"2290:90", 2290.75}, {"2290:270", 2290.25}, {"2290.5:90", NAN}, {"2290:361", NAN},
-      {"x", NAN},          {"2290:", NAN},
+      {"x", NAN},           {"2290:", NAN},
   };
   for (const auto &c : rotations) {
     SCOPED_TRACE(c.text);
@@ -425,11 +813,12 @@ struct value_case {
 
 TEST(command_line_test, angles_altitudes_and_durations) {
   const value_case latitudes[] = {
-      {"34.2S", -34.2}, {"S34.2", -34.2}, {"N52", 52},        {"52n", 52},       {"+52", 52},
-      {"-0.5", -0.5},   {"1e1", 10},      {"34:13", 34 + 13 / 60.0},             {"-0:30", -0.5},
-      {"E52", NAN},     {"52W", NAN},     {"N-52", NAN},      {"NS52", NAN},     {"52 N", NAN},
-      {" 52", NAN},     {"", NAN},        {"N", NAN},         {"0x10", NAN},     {"34:13:60", NAN},
-      {"34:-13", NAN},  {"34.5:13", NAN}, {"34:13:27:1", NAN}, {"34::13", NAN},  {"90.0001", NAN},
+      {"34.2S", -34.2}, {"S34.2", -34.2},    {"N52", 52},       {"52n", 52},
+      {"+52", 52},      {"-0.5", -0.5},      {"1e1", 10},       {"34:13", 34 + 13 / 60.0},
+      {"-0:30", -0.5},  {"E52", NAN},        {"52W", NAN},      {"N-52", NAN},
+      {"NS52", NAN},    {"52 N", NAN},       {" 52", NAN},      {"", NAN},
+      {"N", NAN},       {"0x10", NAN},       {"34:13:60", NAN}, {"34:-13", NAN},
+      {"34.5:13", NAN}, {"34:13:27:1", NAN}, {"34::13", NAN},   {"90.0001", NAN},
   };
   for (const auto &c : latitudes) {
     SCOPED_TRACE(c.text);
@@ -474,7 +863,8 @@ TEST(run_test, refusals_give_a_reason_then_the_usage_and_status_2) {
       {{"garbage"}, "sundisk: cannot read 'garbage' as a date or an option\n"},
       {{"-lon", "10"}, "sundisk: no date given\n"},
       {{"0000.01.01_00:00"}, "sundisk: '0000.01.01_00:00' lies before the year 1\n"},
-      {{reference, "-f", std::string(256, 'p')}, "sundisk: -f: the path is longer than 255 characters\n"},
+      {{reference, "-f", std::string(256, 'p')},
+       "sundisk: -f: the path is longer than 255 characters\n"},
       {{reference, "-lat", "abc"}, "sundisk: -lat: 'abc' is not an angle\n"},
   };
   for (const auto &c : cases) {
@@ -501,7 +891,8 @@ TEST(run_test, help_and_version) {
 }
 
 TEST(run_test, reference_instant_on_the_default_table) {
-  if (!have_default_table()) GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
+  if (!have_default_table())
+    GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
   const ran r = run_with({reference});
   EXPECT_EQ(r.status, exit_ok);
   EXPECT_EQ(r.out, reference_report);
@@ -518,7 +909,8 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n");
   EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent/table.405\" for read\n");
 
-  if (!have_default_table()) GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
+  if (!have_default_table())
+    GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
   const ran outside = run_with({"1959.12.01_00:00"});
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
   EXPECT_EQ(outside.out,
@@ -561,8 +953,7 @@ TEST(run_test, a_broken_site_variable_the_command_line_replaces_draws_a_warning)
   const ran r = run_with({reference, "-lat", "34.2241"});
   EXPECT_EQ(r.status, exit_ok);
   EXPECT_EQ(r.out, reference_report);
-  EXPECT_EQ(r.err,
-            "sundisk: warning: SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored\n");
+  EXPECT_EQ(r.err, "sundisk: warning: SUNDISK_SITE: '95' is outside -90 to 90 degrees; ignored\n");
   const ran refused = run_with({reference, "-lon", "-118.0577"});
   EXPECT_EQ(refused.status, exit_usage);
   EXPECT_EQ(refused.out, "");
@@ -586,9 +977,8 @@ TEST(run_test, a_rotation_names_its_instant_in_text_only) {
   EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
   const std::string when = rest.substr(0, rest.size() - tail.size());
   EXPECT_EQ(when.size(), std::string("2024.11.19_23:03:05.123_UT").size()) << when;
-  EXPECT_EQ(lines[1].rfind("Local ephemeris for lon -118.06 lat 34.22 alt 1742 at " +
-                               when.substr(0, 16),
-                           0),
+  EXPECT_EQ(lines[1].rfind(
+                "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at " + when.substr(0, 16), 0),
             0u)
       << lines[1];
   const ran json = run_with({"-carr", "2290", "-model", "IAU", "-o", "json"});
@@ -602,8 +992,8 @@ TEST(run_test, a_series_is_its_instants_run_one_by_one) {
   const ran series = run_with({"2024.04.08_23:00", "-n", "4", "-step", "20m", "-lon", "15E"});
   ASSERT_EQ(series.status, exit_ok) << series.err;
   std::string one_by_one;
-  for (const char *when : {"2024.04.08_23:00", "2024.04.08_23:20", "2024.04.08_23:40",
-                           "2024.04.09_00:00"})
+  for (const char *when :
+       {"2024.04.08_23:00", "2024.04.08_23:20", "2024.04.08_23:40", "2024.04.09_00:00"})
     one_by_one += run_with({when, "-lon", "15"}).out;
   EXPECT_EQ(series.out, one_by_one);
 }
@@ -674,7 +1064,8 @@ TEST(run_test, a_list_reports_every_good_line_in_order) {
 TEST(run_test, every_thread_count_writes_the_same_output) {
   if (!have_default_table()) GTEST_SKIP() << "default table not built";
   // 10^5 hours: some 140 records of the table, both ends.
-  const std::vector<std::string> series = {"1960.01.01", "-n", "100000", "-step", "1h", "-o", "csv"};
+  const std::vector<std::string> series = {"1960.01.01", "-n", "100000", "-step",
+                                           "1h",         "-o", "csv"};
   const ran one = run_with(series);
   ASSERT_EQ(one.status, exit_ok) << one.err;
   for (const char *threads : {"4", "0"}) {
@@ -697,6 +1088,168 @@ TEST(run_test, a_write_that_fails_is_reported_with_status_1) {
   std::fclose(full);
   EXPECT_EQ(status, exit_ephemeris_failed);
   EXPECT_EQ(slurp(err), "sundisk: cannot write the output: No space left on device\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(command_line_test, observers_from_a_body_or_a_state_in_a_frame) {
+  struct observer_case {
+    const char *note;
+    std::vector<std::string> args;
+    const char *reason;  // null: read
+    const char *name;
+    int body, frame;
+    double state[6];
+    bool velocity;
+  };
+  const observer_case cases[] = {
+      {"a planet", {"-from", "mars", reference}, nullptr, "mars", SUNDISK_MARS, 0, {}, true},
+      {"any case, GNU spelling",
+       {"--from=MOON", reference},
+       nullptr,
+       "moon",
+       SUNDISK_MOON,
+       0,
+       {},
+       true},
+      {"the Earth-Moon barycentre",
+       {"-from", "emb", reference},
+       nullptr,
+       "emb",
+       SUNDISK_EARTH_MOON_BARYCENTRE,
+       0,
+       {},
+       true},
+      {"a Stonyhurst position",
+       {"-obs", "hgs:10,-5.5,1.2e8", reference},
+       nullptr,
+       "hgs",
+       0,
+       SUNDISK_FRAME_HGS,
+       {10, -5.5, 1.2e8, 0, 0, 0},
+       false},
+      {"an HAE state with its velocity",
+       {"--obs", "HAE:1e8,2e7,-3e6,1.5,-29,0.1", reference},
+       nullptr,
+       "hae",
+       0,
+       SUNDISK_FRAME_HAE,
+       {1e8, 2e7, -3e6, 1.5, -29, 0.1},
+       true},
+      {"the Sun is no observer",
+       {"-from", "sun", reference},
+       "-from: 'sun' is not a body (mercury, venus, earth, moon, mars, jupiter, saturn, uranus, "
+       "neptune, pluto, emb)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+      {"an unknown frame",
+       {"-obs", "xyz:1,2,3", reference},
+       "-obs: 'xyz:1,2,3' is not FRAME:A,B,C[,VA,VB,VC] (FRAME one of icrf, hgs, hgc, heeq, hci, "
+       "hae, hee, gei, gcrs, itrs)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+      {"two numbers",
+       {"-obs", "hgs:1,2", reference},
+       "-obs: 'hgs:1,2' is not FRAME:A,B,C[,VA,VB,VC] (three numbers of the position, then three "
+       "of the velocity, km and km/s; degrees for the longitude and latitude of hgs and hgc)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+      {"seven numbers",
+       {"-obs", "hae:1,2,3,4,5,6,7", reference},
+       "-obs: 'hae:1,2,3,4,5,6,7' is not FRAME:A,B,C[,VA,VB,VC] (three numbers of the position, "
+       "then three of the velocity, km and km/s; degrees for the longitude and latitude of hgs "
+       "and hgc)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+      {"two observers",
+       {"-from", "mars", "-obs", "hae:1,2,3", reference},
+       "-obs: one observer only (-from or -obs, once)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+      {"almanac needs a velocity",
+       {"-obs", "hgs:0,0,1.5e8", "-model", "almanac", reference},
+       "-model almanac aberrates by the observer's velocity: give it in -obs (six numbers)",
+       nullptr,
+       0,
+       0,
+       {},
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "sundisk");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    run_options o;
+    std::string reason;
+    const bool ok = read_options(static_cast<int>(argv.size()), argv.data(), nullptr, o, reason);
+    if (c.reason) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(reason, c.reason);
+      continue;
+    }
+    ASSERT_TRUE(ok) << reason;
+    EXPECT_TRUE(o.have_observer);
+    EXPECT_EQ(o.observer_name, c.name);
+    if (c.body) {
+      EXPECT_EQ(o.observer.what, observer_spec::kind::body);
+      EXPECT_EQ(o.observer.body, c.body);
+    } else {
+      EXPECT_EQ(o.observer.what, observer_spec::kind::state);
+      EXPECT_EQ(o.observer.frame, c.frame);
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(o.observer.state[k], c.state[k]) << k;
+      EXPECT_EQ(o.observer.has_velocity, c.velocity);
+    }
+  }
+}
+
+TEST(run_test, an_observer_is_the_second_viewpoint_in_every_format) {
+  const char *when = "2024-04-08T18:17Z";
+  // CSV: the observer's name as its viewpoint, its missing velocities
+  // empty; JSON: null; FITS: no card; the Earth's centre first, as ever.
+  const ran csv = run_with({when, "-obs", "hgs:0,0,1.5e8", "-model", "iau", "-o", "csv"});
+  ASSERT_EQ(csv.status, exit_ok) << csv.err;
+  const auto second = csv.out.find("\n", csv.out.find("\n") + 1) + 1;
+  const std::string row = csv.out.substr(second);
+  EXPECT_EQ(row.rfind("2024-04-08T18:17:00.000Z,hgs,", 0), 0u) << row;
+  EXPECT_NE(row.find(",,,"), std::string::npos) << row;
+  const ran json = run_with({when, "-from", "mars", "-model", "iau", "-o", "json"});
+  ASSERT_EQ(json.status, exit_ok) << json.err;
+  EXPECT_NE(json.out.find("\"observer_name\":\"mars\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"observer\":{\"dist_au\":1.38"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"itrs_x_m\":null"), std::string::npos);
+  const ran fits = run_with({when, "-obs", "hgs:0,0,1.5e8", "-o", "fits"});
+  ASSERT_EQ(fits.status, exit_ok) << fits.err;
+  EXPECT_NE(fits.out.find("seen from the observer (hgs)"), std::string::npos);
+  EXPECT_EQ(fits.out.find("OBS_VR", fits.out.find("seen from the observer")), std::string::npos);
+  EXPECT_EQ(fits.out.find("OBSGEO", fits.out.find("seen from the observer")), std::string::npos);
+  const ran text = run_with({when, "-from", "venus"});
+  ASSERT_EQ(text.status, exit_ok) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+            "Ephemeris from venus at 2024.04.08_18:17:00_UT");
+  // The analytic Earth has no planets: a message per instant, status 1.
+  const ran builtin = run_with({when, "-from", "venus", "-f", "builtin"});
+  EXPECT_EQ(builtin.status, exit_ephemeris_failed);
+  EXPECT_NE(builtin.err.find("builtin ephemeris holds the Earth"), std::string::npos)
+      << builtin.err;
 }
 
 }  // namespace

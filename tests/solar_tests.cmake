@@ -41,3 +41,23 @@ if(NOT peers_missing)
   set_tests_properties(frames_sunpy_test PROPERTIES TIMEOUT 900 ENVIRONMENT
     "SUNDISK_FRAMES_PROBE=$<TARGET_FILE:frames_probe>")
 endif()
+
+# FITS headers: the cards, the instant and the observer in-process, the
+# check on the instruments' own headers; the observer each fixture names
+# against the one sunpy reads from it, through a probe.
+sundisk_add_test(solar_header_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_header_test.cpp)
+target_compile_definitions(solar_header_test PRIVATE
+  SUNDISK_HEADER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/data/headers")
+if(TARGET sundisk_tables)
+  add_dependencies(solar_header_test sundisk_tables)
+endif()
+add_executable(header_probe ${CMAKE_CURRENT_SOURCE_DIR}/header_probe.cpp)
+sundisk_warnings(header_probe)
+target_link_libraries(header_probe PRIVATE sundisk_lib)
+if(NOT peers_missing)
+  add_test(NAME headers_sunpy_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_headers_sunpy.py)
+  set_tests_properties(headers_sunpy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "SUNDISK_HEADER_PROBE=$<TARGET_FILE:header_probe>;SUNDISK_HEADER_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/data/headers")
+endif()

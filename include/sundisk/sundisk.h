@@ -4,6 +4,7 @@
  *   sundisk/ephemeris.h   JPL planetary ephemeris tables
  *   sundisk/solar.h       the site, the Earth's state and the solar disk centre
  *   sundisk/frames.h      the coordinate frames of solar physics, conversions
+ *   sundisk/header.h      FITS headers: their instant, observer and check
  *
  * Two faces over one core: the historical functions (sscan_time, pleph,
  * gc_observer_ephem, ...) share one record and one open table and print
@@ -17,5 +18,6 @@
 #include <sundisk/ephemeris.h>
 #include <sundisk/solar.h>
 #include <sundisk/frames.h>
+#include <sundisk/header.h>
 
 #endif /* SUNDISK_SUNDISK_H */
