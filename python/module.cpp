@@ -296,6 +296,61 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
   return out;
 }
 
+// ---- Headers --------------------------------------------------------------------
+
+py::dict observer_dict(const sundisk_observer &o) {
+  py::dict d;
+  d["kind"] = o.kind;
+  d["frame"] = o.frame;
+  d["state"] = py::make_tuple(o.state[0], o.state[1], o.state[2], o.state[3], o.state[4],
+                              o.state[5]);
+  d["has_velocity"] = o.has_velocity != 0;
+  return d;
+}
+
+// What sundisk_header_read finds in the bytes of a header; ValueError with
+// its message when they are no header or name no instant.
+py::dict read_header(const py::bytes &bytes, int choice) {
+  const std::string text = bytes;
+  sundisk_header_info info{};
+  char message[message_bytes];
+  int status = SUNDISK_INTERNAL;
+  {
+    py::gil_scoped_release nogil;
+    status = sundisk_header_read(text.data(), text.size(), choice, &info, message, sizeof message);
+  }
+  if (status != SUNDISK_OK) throw py::value_error(message);
+  py::dict d;
+  d["t"] = info.t;
+  d["scale"] = info.scale;
+  d["time_cards"] = std::string(info.time_cards);
+  d["time_text"] = std::string(info.time_text);
+  d["hdu"] = info.hdu;
+  d["rsun_ref_km"] = info.rsun_ref_km;
+  py::dict sets;
+  for (int k = 0; k < SUNDISK_HEADER_SET_COUNT; ++k) {
+    const sundisk_header_set_info &set = info.sets[k];
+    if (!set.present) continue;
+    py::dict one = observer_dict(set.observer);
+    one["cards"] = std::string(set.cards);
+    sets[sundisk_header_set_name(k)] = one;
+  }
+  d["sets"] = sets;
+  d["chosen"] = info.chosen == SUNDISK_HEADER_EARTH
+                    ? py::object(py::none())
+                    : py::object(py::str(sundisk_header_set_name(info.chosen)));
+  d["observer"] = observer_dict(info.observer);
+  d["why"] = std::string(info.why);
+  return d;
+}
+
+py::object header_set_from_name(const std::string &name) {
+  refuse_nul(name, "header set");
+  int set = 0;
+  if (sundisk_header_set_from_name(name.c_str(), &set) != SUNDISK_OK) return py::none();
+  return py::int_(set);
+}
+
 py::list frame_names() {
   py::list out;
   for (int f = 0; const char *name = sundisk_frame_name(f); ++f) out.append(name);
@@ -582,6 +637,12 @@ PYBIND11_MODULE(_sundisk, m) {
         py::arg("model"), py::arg("rsun_km"),
         "One observer's view at each instant of a 1-D array (sundisk_observe_from); shape "
         "(fields, n).  values (n, 6): each instant's site (lon, lat, alt) or state.");
+  m.def("read_header", &read_header, py::arg("bytes"), py::arg("choice"),
+        "The instant, the observer sets and the chosen observer of a FITS header "
+        "(sundisk_header_read): a FITS file's bytes or 80-character cards, one a line.");
+  m.def("header_set_from_name", &header_set_from_name, py::arg("name"),
+        "The number of an observer set ('hgs', ..., any case), or None.");
+  m.attr("HEADER_PREFERRED") = SUNDISK_HEADER_PREFERRED;
   m.def("frame_names", &frame_names, "The frames' names, indexed by their numbers.");
   m.def("frame_from_name", &frame_from_name, py::arg("name"),
         "The number of the frame a name names (any case), or None.");

@@ -62,7 +62,7 @@ from __future__ import annotations
 from . import _config
 from ._observe import (MODELS, NOMINAL_RSUN_KM, Observation, ObserverView, View, carrington_time,
                        observe)
-from ._observers import BODIES, FRAMES, Site, State
+from ._observers import BODIES, FRAMES, HeaderInfo, Site, State, read_header
 from ._sites import DEFAULT_ALT_M, DEFAULT_LAT_DEG, DEFAULT_LON_DEG, read_site
 from ._sundisk import EphemerisError
 from ._tables import Body, Table, default_table_path
@@ -70,7 +70,7 @@ from ._times import (EPOCH_JD, SCALES, TIME_FORMATS, format_time, parse_time, to
                      to_epoch)
 
 EphemerisError.__module__ = __name__
-for _public in (Observation, ObserverView, Site, State, Body, Table):
+for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table):
     _public.__module__ = __name__
 del _public
 
@@ -81,6 +81,7 @@ __all__ = [
     "Body",
     "EphemerisError",
     "FRAMES",
+    "HeaderInfo",
     "Observation",
     "ObserverView",
     "Site",
@@ -92,6 +93,7 @@ __all__ = [
     "format_time",
     "observe",
     "parse_time",
+    "read_header",
     "read_site",
     "to_datetime64",
     "to_epoch",

@@ -135,12 +135,14 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
         on the same open file (the table's descriptor duplicated, never its
         path opened again); 0: one per core.  The numbers are the same for
         every count.
-    observer : str, Site or State, optional
+    observer : str, Site, State, astropy.io.fits.Header or mapping, optional
         Who views, instead of the Earth's centre and the site: a body of the
         table by name (``"mercury"``, ``"venus"``, ``"earth"``, ``"moon"``,
         ``"mars"``, ``"jupiter"``, ``"saturn"``, ``"uranus"``, ``"neptune"``,
-        ``"pluto"``, ``"emb"``; any case), a :class:`Site`, or a
-        :class:`State` in a frame.  Not with ``lon``, ``lat``, ``alt``.
+        ``"pluto"``, ``"emb"``; any case), a :class:`Site`, a
+        :class:`State` in a frame, or a FITS header whose observer
+        :func:`read_header` reads (with ``times=None``: at the header's
+        own instant).  Not with ``lon``, ``lat``, ``alt``.
 
     Returns
     -------
@@ -208,6 +210,12 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
 def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str],
                   table: TableLike, model: str, rsun_km: float, threads: int,
                   observer: Observer) -> ObserverView:
+    if _observers._is_header(observer):
+        # Read once: the header's observer, and its instant when none is given.
+        info = _observers.read_header(observer)
+        observer = info.observer
+        if times is None:
+            times, time_format, scale = info.epoch_s, "tai", None
     t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
     m = _model(model)
     if not (_np.isfinite(rsun_km) and rsun_km > 0):

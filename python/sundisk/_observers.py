@@ -1,7 +1,9 @@
 """Who views: a body of the table, a site on the Earth, or a state in a frame."""
 from __future__ import annotations
 
-from typing import NamedTuple, Optional, Union
+import os as _os
+from collections.abc import Mapping
+from typing import Any, NamedTuple, Optional, Union
 
 import numpy as _np
 import numpy.typing as _npt
@@ -71,7 +73,132 @@ class State(NamedTuple):
     velocity: Optional[_npt.ArrayLike] = None
 
 
-Observer = Union[str, Body, Site, State]
+Observer = Union[str, Body, Site, State, Mapping]
+
+
+class HeaderInfo(NamedTuple):
+    """What :func:`read_header` finds in a FITS header.
+
+    Attributes
+    ----------
+    epoch_s : float
+        The instant, epoch time (TAI seconds since 1977-01-01 TAI).
+    time_card : str
+        The card(s) it was read from: ``"DATE-AVG"``, ``"T_OBS"``,
+        ``"DATE-OBS"``, ``"DATE-OBS+TIME-OBS"``, ``"DATE_OBS"``,
+        ``"DATE_OBS+TIME_OBS"`` or ``"MJD-OBS"``.
+    time_text : str
+        Its value as written.
+    observer : State or str
+        The chosen set's state (km, km/s; no velocity but for the ``_VOB``
+        cards), or ``"earth"`` when the header holds no set.
+    chosen : str or None
+        The chosen set (``"hgs"``, ``"hgc"``, ``"heeq"``, ``"hee"``,
+        ``"hci"``, ``"hae"``, ``"itrs"``), None for the Earth's centre.
+    why : str
+        Why that observer: ``"hgs: the first present"``, ...
+    sets : dict of str to State
+        Every set the header holds, by name.
+    """
+
+    epoch_s: float
+    time_card: str
+    time_text: str
+    observer: Union[str, State]
+    chosen: Optional[str]
+    why: str
+    sets: dict
+
+
+def _is_astropy_header(x: object) -> bool:
+    # Without importing astropy: its Header lives in astropy.io.fits.
+    return any(c.__module__.startswith("astropy.io.fits") and c.__name__ == "Header"
+               for c in type(x).__mro__)
+
+
+def _is_header(x: object) -> bool:
+    return _is_astropy_header(x) or isinstance(x, Mapping)
+
+
+def _card(key: object, value: object) -> str:
+    name = str(key).upper()
+    if isinstance(value, bool) or isinstance(value, _np.bool_):
+        text = "T" if value else "F"
+    elif isinstance(value, (int, _np.integer)):
+        text = str(int(value))
+    elif isinstance(value, (float, _np.floating)):
+        text = repr(float(value)).upper()
+    elif isinstance(value, str):
+        text = "'" + value.replace("'", "''") + "'"
+    else:
+        raise ValueError(f"header card {name}: {type(value).__name__} {value!r} is no FITS value")
+    card = f"{name:<8}= {text}"
+    if len(name) > 8 or len(card) > 80:
+        raise ValueError(f"header card {name}: does not fit 80 characters")
+    return card
+
+
+def _header_bytes(source: Any) -> bytes:
+    if _is_astropy_header(source):
+        text = source.tostring(sep="\n", endcard=True, padding=False)
+    elif isinstance(source, Mapping):
+        text = "\n".join(_card(k, v) for k, v in source.items())
+    elif isinstance(source, (bytes, bytearray)):
+        return bytes(source)
+    else:
+        with open(_os.fspath(source), "rb") as f:
+            return f.read()
+    try:
+        return text.encode("ascii")
+    except UnicodeEncodeError:
+        raise ValueError("header: a card is not ASCII, as FITS cards must be") from None
+
+
+def _state_of(o: dict) -> State:
+    frame = FRAMES[o["frame"]]
+    st = o["state"]
+    return State(frame, st[:3], st[3:] if o["has_velocity"] else None)
+
+
+def read_header(source: Any, observer_set: Optional[str] = None) -> HeaderInfo:
+    """The instant and the observer a FITS header names.
+
+    Parameters
+    ----------
+    source : str, os.PathLike, bytes, astropy.io.fits.Header or mapping
+        A FITS file or a text file of 80-character cards (a path), their
+        bytes, an astropy ``Header``, or any mapping of keywords to values
+        (str, int, float, bool).  astropy is not imported for the others.
+    observer_set : str, optional
+        The set to take (``"hgs"``, ``"hgc"``, ``"heeq"``, ``"hee"``,
+        ``"hci"``, ``"hae"``, ``"itrs"``); None: the library's order of
+        preference (``sundisk/header.h``).
+
+    Returns
+    -------
+    HeaderInfo
+
+    Raises
+    ------
+    ValueError
+        No header, no instant card, a card that does not read (the
+        library's message names it), an unknown set, a set the header lacks.
+    OSError
+        A path that cannot be read.
+    """
+    choice = _sundisk.HEADER_PREFERRED
+    if observer_set is not None:
+        found = _sundisk.header_set_from_name(observer_set) if isinstance(observer_set, str) \
+            else None
+        if found is None:
+            raise ValueError(f"observer_set: {observer_set!r} is not one of hgs, hgc, heeq, "
+                             "hee, hci, hae, itrs")
+        choice = found
+    d = _sundisk.read_header(_header_bytes(source), choice)
+    sets = {name: _state_of(o) for name, o in d["sets"].items()}
+    observer: Union[str, State] = "earth" if d["chosen"] is None else _state_of(d["observer"])
+    return HeaderInfo(d["t"], d["time_cards"], d["time_text"], observer, d["chosen"], d["why"],
+                      sets)
 
 
 class Resolved(NamedTuple):
@@ -137,7 +264,10 @@ def resolve(observer: Observer, times_shape: tuple) -> Resolved:
         values = _np.concatenate([_np.broadcast_to(p, shape + (3,)),
                                   _np.broadcast_to(v, shape + (3,))], axis=-1)
         return Resolved(_KINDS["state"], 0, frame, moving, values, shape)
+    if _is_header(observer):
+        return resolve(read_header(observer).observer, times_shape)
     if isinstance(observer, tuple):
         raise TypeError("observer: a plain tuple could be a site or a state; give "
                         "sundisk.Site(lon, lat, alt) or sundisk.State(frame, position, velocity)")
-    raise TypeError(f"observer: {type(observer).__name__} is not a body name, a Site or a State")
+    raise TypeError(f"observer: {type(observer).__name__} is not a body name, a Site, a State "
+                    "or a header")

@@ -140,7 +140,7 @@ def test_without_a_velocity_the_velocities_are_nan_never_invented():
      "the viewer is 100000 km from the Sun's centre, inside the Sun"),
     (sundisk.Site(0, 95, 0), {}, ValueError, "latitude 95 is outside -90 to 90 degrees"),
     ((0.0, 10.0, 0.0), {}, TypeError, "a plain tuple could be a site or a state"),
-    (42, {}, TypeError, "observer: int is not a body name, a Site or a State"),
+    (42, {}, TypeError, "observer: int is not a body name, a Site, a State or a header"),
     ("mars", {"lon": 10.0}, TypeError, "lon, lat and alt go without observer="),
     ("mars", {"table": "builtin"}, sundisk.EphemerisError, "builtin ephemeris holds"),
 ])
@@ -229,3 +229,67 @@ def test_a_text_with_a_nul_is_refused_naming_it(call, message):
     # followed was dropped (18:17 read as 00:00, another path opened).
     with pytest.raises(ValueError, match=re.escape(message)):
         call()
+
+
+# ---- FITS headers ----------------------------------------------------------------
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HEADERS = os.path.join(ROOT, "fuzz", "corpus", "header")
+
+
+@pytest.mark.parametrize("name, card, chosen", [("eui", "DATE-AVG", "hci"),
+                                                ("suvi", "DATE-OBS", "itrs")])
+def test_a_header_names_the_same_observer_in_every_form(name, card, chosen):
+    path = os.path.join(HEADERS, name)
+    info = sundisk.read_header(path)
+    assert (info.time_card, info.chosen) == (card, chosen)
+    assert info.observer == info.sets[chosen]
+    with open(path, "rb") as f:
+        assert sundisk.read_header(f.read()) == info
+    from astropy.io import fits
+    with warnings_off():
+        header = fits.Header.fromstring(open(path).read(), sep="\n")
+    assert sundisk.read_header(header) == info
+    # As a mapping: the cards one 80-character card holds.
+    cards = {k: v for k, v in header.items() if k and k not in ("COMMENT", "HISTORY")
+             and not (isinstance(v, str) and len(v) > 60)}
+    assert sundisk.read_header(cards).observer == info.observer
+    # observe takes the header as the observer, at its instant when no time is given.
+    seen = sundisk.observe(None, observer=header, model="iau")
+    assert seen.epoch_s == info.epoch_s
+    assert views_equal(seen.view, sundisk.observe(info.epoch_s, time_format="tai", model="iau",
+                                                  observer=info.observer).view)
+    other = sundisk.read_header(path, observer_set="hgs")
+    assert other.chosen == "hgs" and other.observer.frame == "hgs"
+
+
+def test_a_mapping_without_observer_cards_is_the_earth_s_centre():
+    info = sundisk.read_header({"DATE-OBS": "2024-04-08T18:17:00", "TIMESYS": "UTC"})
+    assert info.observer == "earth" and info.chosen is None and info.sets == {}
+    view = sundisk.observe(None, observer={"DATE-OBS": "2024-04-08T18:17:00"}).view
+    assert views_equal(view, sundisk.observe("2024-04-08T18:17:00Z").earth)
+
+
+@pytest.mark.parametrize("source, kw, message", [
+    ({"TELESCOP": "x"}, {}, ""),
+    ({"DATE-OBS": "2024-04-08", "DSUN_OBS": "far", "HGLN_OBS": 0.0, "HGLT_OBS": 0.0}, {}, ""),
+    ({"DATE-OBS": "2024-04-08"}, {"observer_set": "hgs"}, ""),
+    ({"DATE-OBS": "2024-04-08"}, {"observer_set": "xyz"}, "observer_set: 'xyz' is not one of"),
+    ({"DATE-OBS": "2024-04-08", "LONGKEYWORD": 1}, {}, "does not fit 80 characters"),
+    ({"DATE-OBS": "2024-04-08", "OBJ": [1]}, {}, "list [1] is no FITS value"),
+    ({"DATE-OBS": "2024-04-08é"}, {}, "is not ASCII"),
+])
+def test_headers_that_name_nothing_are_refused(source, kw, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        sundisk.read_header(source, **kw)
+
+
+class warnings_off:
+    def __enter__(self):
+        import warnings
+        self._w = warnings.catch_warnings()
+        self._w.__enter__()
+        warnings.simplefilter("ignore")
+
+    def __exit__(self, *exc):
+        self._w.__exit__(*exc)
