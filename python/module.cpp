@@ -177,9 +177,8 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
   tab.run([&](sundisk_table *h) {
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status =
-          sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
-                              sizeof message);
+      const int status = sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i,
+                                             message, sizeof message);
       if (status != SUNDISK_OK) {
         failed = {status, message};
         return;
@@ -259,8 +258,7 @@ using rows = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // values (n, 6) holds each instant's site (lon, lat, alt, then unused) or
 // state; the body and the frame are the same for all.
 py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int body, int frame,
-                                 bool has_velocity, const rows &values, int model,
-                                 double rsun_km) {
+                                 bool has_velocity, const rows &values, int model, double rsun_km) {
   const auto tt = t.unchecked<1>();
   const auto vals = values.unchecked<2>();
   const py::ssize_t n = tt.shape(0);
@@ -288,8 +286,7 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
         failed = {status, message};
         return;
       }
-      for (py::ssize_t k = 0; k < fields.size; ++k)
-        o[k * n + i] = member(view, fields.first[k]);
+      for (py::ssize_t k = 0; k < fields.size; ++k) o[k * n + i] = member(view, fields.first[k]);
     }
   });
   failed.raise();
@@ -302,8 +299,8 @@ py::dict observer_dict(const sundisk_observer &o) {
   py::dict d;
   d["kind"] = o.kind;
   d["frame"] = o.frame;
-  d["state"] = py::make_tuple(o.state[0], o.state[1], o.state[2], o.state[3], o.state[4],
-                              o.state[5]);
+  d["state"] =
+      py::make_tuple(o.state[0], o.state[1], o.state[2], o.state[3], o.state[4], o.state[5]);
   d["has_velocity"] = o.has_velocity != 0;
   return d;
 }
@@ -403,7 +400,8 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
     const sundisk_options options{model, 0};
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status = sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
+      const int status =
+          sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
       if (status != SUNDISK_OK) {
         failed = {status, message};
         return;
@@ -663,8 +661,9 @@ PYBIND11_MODULE(_sundisk, m) {
         "datetime64[ns] ticks (int64) of epoch times (1-D).");
   m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"),
         "Epoch times of POSIX seconds (1-D).");
-  m.def("epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
-        "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
+  m.def(
+      "epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
+      "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
   m.def("parse_times", &parse_times, py::arg("texts"),
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),

@@ -496,8 +496,7 @@ std::array<vec6, 3> states_of(sundisk_table *h) {
   const double dates[] = {2451545.0, 2460409.26, 2440000.5};
   for (int d = 0; d < 3; ++d) {
     char message[256];
-    EXPECT_EQ(sundisk_table_state(h, 3, 11, 1, dates[d], out[d].data(), message, sizeof message),
-              0)
+    EXPECT_EQ(sundisk_table_state(h, 3, 11, 1, dates[d], out[d].data(), message, sizeof message), 0)
         << message;
   }
   return out;
