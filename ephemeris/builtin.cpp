@@ -86,4 +86,9 @@ int analytic_earth::solar_states_at(double jd, solar_states &out, std::string &m
   return SUNDISK_OK;
 }
 
+int analytic_earth::duplicate(std::unique_ptr<source> &out, std::string &) const {
+  out = std::make_unique<analytic_earth>();
+  return SUNDISK_OK;
+}
+
 }  // namespace sundisk::ephemeris

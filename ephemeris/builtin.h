@@ -3,6 +3,7 @@
 #ifndef SUNDISK_EPHEMERIS_BUILTIN_H
 #define SUNDISK_EPHEMERIS_BUILTIN_H
 
+#include <memory>
 #include <string>
 
 #include "ephemeris/source.h"
@@ -30,6 +31,8 @@ class analytic_earth final : public source {
             std::string &message) override;
   // Without nutations: the solar core then takes IAU 2000B's.
   int solar_states_at(double jd, solar_states &out, std::string &message) override;
+  // Another analytic Earth: it holds nothing to share.
+  int duplicate(std::unique_ptr<source> &out, std::string &message) const override;
 
  private:
   std::string path_ = builtin_path;

@@ -116,6 +116,36 @@ extern "C" sundisk_table *sundisk_table_open(const char *path, char *message,
   return table;
 }
 
+extern "C" int sundisk_table_duplicate(const sundisk_table *table, sundisk_table **out,
+                                       char *message, size_t size) noexcept {
+  hand_back("", message, size);
+  if (out != nullptr) *out = nullptr;
+  if (out == nullptr) {
+    hand_back("** Error: Null table output", message, size);
+    return SUNDISK_NULL_ARGUMENT;
+  }
+  if (table == nullptr) {
+    hand_back("** Error: Null table handle", message, size);
+    return SUNDISK_NULL_ARGUMENT;
+  }
+  try {
+    std::string text;
+    std::unique_ptr<source> core;
+    if (const int status = table->core->duplicate(core, text)) {
+      hand_back(text.c_str(), message, size);
+      return status;
+    }
+    *out = new sundisk_table{std::move(core)};
+    return SUNDISK_OK;
+  } catch (const std::bad_alloc &) {
+    hand_back("** Error: Out of memory", message, size);
+    return SUNDISK_NO_MEMORY;
+  } catch (...) {
+    hand_back(unexpected, message, size);
+    return SUNDISK_INTERNAL;
+  }
+}
+
 extern "C" void sundisk_table_close(sundisk_table *table) noexcept { delete table; }
 
 extern "C" int sundisk_table_span(const sundisk_table *table, double *first_jd, double *last_jd,

@@ -51,6 +51,12 @@ class source {
   // bit, as state(Earth, Sun) gives it.  A sundisk_status with the
   // message; `out` zero on failure.
   virtual int solar_states_at(double jd, solar_states &out, std::string &message) = 0;
+
+  // A second source on what this one reads, with a cache of its own: a
+  // table's copy reads the same open file (its descriptor duplicated), so
+  // a path renamed, replaced or removed since the opening changes nothing.
+  // A sundisk_status; on failure `out` is empty and `message` says why.
+  virtual int duplicate(std::unique_ptr<source> &out, std::string &message) const = 0;
 };
 
 // Opens what `path` names: "builtin" the analytic Earth, anything else a

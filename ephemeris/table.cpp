@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -304,6 +305,29 @@ int table::open(const char *path, std::optional<table> &out, std::string &messag
 
   t.file_ = std::move(f);
   out = std::move(t);
+  return SUNDISK_OK;
+}
+
+int table::duplicate(std::unique_ptr<source> &out, std::string &message) const {
+  out.reset();
+  // fcntl, not dup: the copy must not outlive an exec either.
+  file f(::fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0));
+  if (!f) {
+    message = printed("** Error: Unable to duplicate the open table (%s) in file\n  %s",
+                      std::strerror(errno), path_.c_str());
+    return SUNDISK_TABLE_UNREADABLE;
+  }
+  try {
+    std::unique_ptr<table> t(new table);
+    t->path_ = path_;
+    t->h_ = h_;
+    t->record_.assign(record_.size(), 0.0);
+    t->file_ = std::move(f);
+    out = std::move(t);
+  } catch (const std::bad_alloc &) {
+    message = in_file("Out of memory opening the table", path_.c_str());
+    return SUNDISK_NO_MEMORY;
+  }
   return SUNDISK_OK;
 }
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ class table final : public source {
   int state(int target, int centre, bool km, double jd, double out[6],
             std::string &message) override;
   int solar_states_at(double jd, solar_states &out, std::string &message) override;
+  // The same file through a duplicated descriptor, the header as read at
+  // the opening, an empty cache.
+  int duplicate(std::unique_ptr<source> &out, std::string &message) const override;
 
   // Record number held in the cache (0: none) and data records read.
   int held_record() const { return held_; }

@@ -6,11 +6,13 @@
 #include <pybind11/stl.h>
 #include <sundisk/sundisk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -66,12 +68,41 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// A text bound for the library, which reads C strings: a NUL inside would
+// end it early and the rest would be silently dropped (an instant 18 h
+// off, another file opened), so it is refused, the text shown with its
+// control bytes escaped.
+void refuse_nul(const std::string &text, const char *what) {
+  const std::size_t at = text.find('\0');
+  if (at == std::string::npos) return;
+  constexpr std::size_t shown_bytes = 120;
+  std::size_t end = std::min(text.size(), shown_bytes);
+  // Never cut a UTF-8 sequence: the message must stay valid text.
+  while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  std::string shown;
+  for (std::size_t k = 0; k < end; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (end < text.size()) shown += "...";
+  throw py::value_error(std::string(what) + " '" + shown + "' holds a NUL byte at offset " +
+                        std::to_string(at));
+}
+
 // ---- Tables -----------------------------------------------------------------
 
 // A handle and the lock that keeps it to one thread at a time.
 class table {
  public:
   explicit table(const std::string &path) : path_(path) {
+    refuse_nul(path, "table path");
     char message[message_bytes];
     sundisk_table *h = nullptr;
     int status = SUNDISK_INTERNAL;
@@ -86,6 +117,20 @@ class table {
   table(const table &) = delete;
   table &operator=(const table &) = delete;
   ~table() { sundisk_table_close(handle_); }
+
+  // A second handle on the same open file, for another thread: a path
+  // since changed or removed is never read again.
+  std::unique_ptr<table> duplicate() {
+    sundisk_table *h = nullptr;
+    failure failed;
+    run([&](sundisk_table *mine) {
+      char message[message_bytes];
+      failed.status = sundisk_table_duplicate(mine, &h, message, sizeof message);
+      if (failed.status != SUNDISK_OK) failed.message = message;
+    });
+    if (failed.status != SUNDISK_OK) throw table_error(failed.message);
+    return std::unique_ptr<table>(new table(path_, h, first_jd_, last_jd_, series_));
+  }
 
   void close() {
     py::gil_scoped_release nogil;
@@ -110,6 +155,9 @@ class table {
   }
 
  private:
+  table(const std::string &path, sundisk_table *h, double first, double last, int series)
+      : handle_(h), path_(path), first_jd_(first), last_jd_(last), series_(series) {}
+
   std::mutex mutex_;
   sundisk_table *handle_ = nullptr;
   std::atomic<bool> closed_{false};
@@ -129,9 +177,8 @@ py::array_t<double> state(table &tab, int target, int centre, bool km, const dou
   tab.run([&](sundisk_table *h) {
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status =
-          sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i, message,
-                              sizeof message);
+      const int status = sundisk_table_state(h, target, centre, km ? 1 : 0, in(i), o + 6 * i,
+                                             message, sizeof message);
       if (status != SUNDISK_OK) {
         failed = {status, message};
         return;
@@ -205,6 +252,115 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
   return out;
 }
 
+using rows = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// One observer's view at every instant, as an array (quantity, instant).
+// values (n, 6) holds each instant's site (lon, lat, alt, then unused) or
+// state; the body and the frame are the same for all.
+py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int body, int frame,
+                                 bool has_velocity, const rows &values, int model, double rsun_km) {
+  const auto tt = t.unchecked<1>();
+  const auto vals = values.unchecked<2>();
+  const py::ssize_t n = tt.shape(0);
+  if (vals.shape(0) != n || vals.shape(1) != 6)
+    throw py::value_error("the observer's values are not one row of 6 per instant");
+  const field_list fields = view_fields();
+  py::array_t<double> out({fields.size, n});
+  double *o = out.mutable_data();
+  failure failed;
+  tab.run([&](sundisk_table *h) {
+    const sundisk_options options{model, rsun_km};
+    sundisk_observer who{};
+    who.kind = kind;
+    who.body = body;
+    who.frame = frame;
+    who.has_velocity = has_velocity ? 1 : 0;
+    char message[message_bytes];
+    for (py::ssize_t i = 0; i < n; ++i) {
+      who.site = {vals(i, 0), vals(i, 1), vals(i, 2)};
+      for (py::ssize_t k = 0; k < 6; ++k) who.state[k] = vals(i, k);
+      sundisk_view view;
+      const int status =
+          sundisk_observe_from(h, tt(i), &who, &options, &view, message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
+        return;
+      }
+      for (py::ssize_t k = 0; k < fields.size; ++k) o[k * n + i] = member(view, fields.first[k]);
+    }
+  });
+  failed.raise();
+  return out;
+}
+
+// ---- Headers --------------------------------------------------------------------
+
+py::dict observer_dict(const sundisk_observer &o) {
+  py::dict d;
+  d["kind"] = o.kind;
+  d["frame"] = o.frame;
+  d["state"] =
+      py::make_tuple(o.state[0], o.state[1], o.state[2], o.state[3], o.state[4], o.state[5]);
+  d["has_velocity"] = o.has_velocity != 0;
+  return d;
+}
+
+// What sundisk_header_read finds in the bytes of a header; ValueError with
+// its message when they are no header or name no instant.
+py::dict read_header(const py::bytes &bytes, int choice) {
+  const std::string text = bytes;
+  sundisk_header_info info{};
+  char message[message_bytes];
+  int status = SUNDISK_INTERNAL;
+  {
+    py::gil_scoped_release nogil;
+    status = sundisk_header_read(text.data(), text.size(), choice, &info, message, sizeof message);
+  }
+  if (status != SUNDISK_OK) throw py::value_error(message);
+  py::dict d;
+  d["t"] = info.t;
+  d["scale"] = info.scale;
+  d["time_cards"] = std::string(info.time_cards);
+  d["time_text"] = std::string(info.time_text);
+  d["hdu"] = info.hdu;
+  d["rsun_ref_km"] = info.rsun_ref_km;
+  py::dict sets;
+  for (int k = 0; k < SUNDISK_HEADER_SET_COUNT; ++k) {
+    const sundisk_header_set_info &set = info.sets[k];
+    if (!set.present) continue;
+    py::dict one = observer_dict(set.observer);
+    one["cards"] = std::string(set.cards);
+    sets[sundisk_header_set_name(k)] = one;
+  }
+  d["sets"] = sets;
+  d["chosen"] = info.chosen == SUNDISK_HEADER_EARTH
+                    ? py::object(py::none())
+                    : py::object(py::str(sundisk_header_set_name(info.chosen)));
+  d["observer"] = observer_dict(info.observer);
+  d["why"] = std::string(info.why);
+  return d;
+}
+
+py::object header_set_from_name(const std::string &name) {
+  refuse_nul(name, "header set");
+  int set = 0;
+  if (sundisk_header_set_from_name(name.c_str(), &set) != SUNDISK_OK) return py::none();
+  return py::int_(set);
+}
+
+py::list frame_names() {
+  py::list out;
+  for (int f = 0; const char *name = sundisk_frame_name(f); ++f) out.append(name);
+  return out;
+}
+
+py::object frame_from_name(const std::string &name) {
+  refuse_nul(name, "frame");
+  int frame = 0;
+  if (sundisk_frame_from_name(name.c_str(), &frame) != SUNDISK_OK) return py::none();
+  return py::int_(frame);
+}
+
 // The first site sundisk_observe* would refuse: its index and the
 // library's reason, or -1 and "".
 std::pair<py::ssize_t, std::string> check_sites(const doubles &lon, const doubles &lat,
@@ -228,6 +384,7 @@ py::list model_names() {
 }
 
 py::object model_from_name(const std::string &name) {
+  refuse_nul(name, "model");
   int model = 0;
   if (sundisk_model_from_name(name.c_str(), &model) != SUNDISK_OK) return py::none();
   return py::int_(model);
@@ -243,7 +400,8 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
     const sundisk_options options{model, 0};
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status = sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
+      const int status =
+          sundisk_carrington_time(h, in(i), &options, o + i, message, sizeof message);
       if (status != SUNDISK_OK) {
         failed = {status, message};
         return;
@@ -378,6 +536,7 @@ py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int sc
 }
 
 py::array_t<double> parse_times(const std::vector<std::string> &texts) {
+  for (const std::string &text : texts) refuse_nul(text, "text");
   const py::ssize_t n = static_cast<py::ssize_t>(texts.size());
   py::array_t<double> out(n);
   double *o = out.mutable_data();
@@ -398,6 +557,7 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
 
 // Whether the library knows a zone: a clock is never guessed for a name.
 void check_zone(const std::string &zone) {
+  refuse_nul(zone, "zone");
   sundisk_civil fields{};
   if (zone.empty() || sundisk_time_civil(0, zone.c_str(), &fields) == SUNDISK_UNKNOWN_ZONE)
     throw py::value_error("unknown zone '" + zone + "'");
@@ -458,7 +618,10 @@ PYBIND11_MODULE(_sundisk, m) {
       .def_property_readonly("closed", &table::closed, "Whether close() was called.")
       .def_property_readonly("path", &table::path, "The path the table was opened with.")
       .def_property_readonly("span", &table::span, "First and last Julian dates (TDB).")
-      .def_property_readonly("series", &table::series, "The series number, e.g. 405.");
+      .def_property_readonly("series", &table::series, "The series number, e.g. 405.")
+      .def("duplicate", &table::duplicate,
+           "A second Table on the same open file (its descriptor duplicated), with a lock and "
+           "a cache of its own; OSError with the library's reason.");
 
   m.def("state", &state, py::arg("table"), py::arg("target"), py::arg("centre"), py::arg("km"),
         py::arg("jd"),
@@ -467,6 +630,20 @@ PYBIND11_MODULE(_sundisk, m) {
         py::arg("alt"), py::arg("model"), py::arg("rsun_km"),
         "Both views at each instant of 1-D arrays; shape (2, fields, n): viewpoint (earth, "
         "site), quantity (in the order of view_fields()), instant.");
+  m.def("observe_from", &observe_from, py::arg("table"), py::arg("t"), py::arg("kind"),
+        py::arg("body"), py::arg("frame"), py::arg("has_velocity"), py::arg("values"),
+        py::arg("model"), py::arg("rsun_km"),
+        "One observer's view at each instant of a 1-D array (sundisk_observe_from); shape "
+        "(fields, n).  values (n, 6): each instant's site (lon, lat, alt) or state.");
+  m.def("read_header", &read_header, py::arg("bytes"), py::arg("choice"),
+        "The instant, the observer sets and the chosen observer of a FITS header "
+        "(sundisk_header_read): a FITS file's bytes or 80-character cards, one a line.");
+  m.def("header_set_from_name", &header_set_from_name, py::arg("name"),
+        "The number of an observer set ('hgs', ..., any case), or None.");
+  m.attr("HEADER_PREFERRED") = SUNDISK_HEADER_PREFERRED;
+  m.def("frame_names", &frame_names, "The frames' names, indexed by their numbers.");
+  m.def("frame_from_name", &frame_from_name, py::arg("name"),
+        "The number of the frame a name names (any case), or None.");
   m.def("view_fields", &field_table,
         "The members of a view, in order, from the library's table: (name, unit, meaning).");
   m.def("check_sites", &check_sites, py::arg("lon"), py::arg("lat"), py::arg("alt"),
@@ -484,8 +661,9 @@ PYBIND11_MODULE(_sundisk, m) {
         "datetime64[ns] ticks (int64) of epoch times (1-D).");
   m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"),
         "Epoch times of POSIX seconds (1-D).");
-  m.def("epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
-        "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
+  m.def(
+      "epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
+      "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
   m.def("parse_times", &parse_times, py::arg("texts"),
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
@@ -503,6 +681,9 @@ PYBIND11_MODULE(_sundisk, m) {
   m.attr("SITE_ALT_MAX_M") = SUNDISK_SITE_ALT_MAX_M;
   m.attr("NOMINAL_RSUN_KM") = SUNDISK_NOMINAL_RSUN_KM;
   m.attr("EPOCH_JD") = sundisk::epoch_jd;
+  m.attr("OBSERVER_KINDS") = py::dict(
+      py::arg("earth") = int{SUNDISK_OBSERVER_EARTH}, py::arg("site") = int{SUNDISK_OBSERVER_SITE},
+      py::arg("body") = int{SUNDISK_OBSERVER_BODY}, py::arg("state") = int{SUNDISK_OBSERVER_STATE});
   m.attr("SCALES") = py::dict(py::arg("utc") = int{SUNDISK_UTC}, py::arg("tai") = int{SUNDISK_TAI},
                               py::arg("tt") = int{SUNDISK_TT}, py::arg("tdb") = int{SUNDISK_TDB},
                               py::arg("gps") = int{SUNDISK_GPS});

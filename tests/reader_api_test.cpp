@@ -5,6 +5,7 @@
 // "builtin", and handles that keep their caches to themselves.
 #include <gtest/gtest.h>
 #include <sundisk/ephemeris.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -486,6 +487,113 @@ TEST_F(reader_api_test, a_handle_holds_a_source_for_cxx_callers) {
             "Requested JED not within ephemeris limits:\n"
             "1000000000.000000 < 2436912.500000 || > 2473488.500000");
   for (double v : a) EXPECT_EQ(v, 0.0);
+}
+
+// The states a handle gives at a few dates, bodies and centres that every
+// source holds.
+std::array<vec6, 3> states_of(sundisk_table *h) {
+  std::array<vec6, 3> out{};
+  const double dates[] = {2451545.0, 2460409.26, 2440000.5};
+  for (int d = 0; d < 3; ++d) {
+    char message[256];
+    EXPECT_EQ(sundisk_table_state(h, 3, 11, 1, dates[d], out[d].data(), message, sizeof message), 0)
+        << message;
+  }
+  return out;
+}
+
+TEST_F(reader_api_test, a_duplicate_reads_the_same_open_file_with_a_cache_of_its_own) {
+  // A copy of the table under a path of its own, replaced and then removed
+  // once the handles are made: the duplicate must not read the path again.
+  const fs::path dir = fs::temp_directory_path() / ("sundisk_dup_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "table.405";
+  fs::copy_file(pleph_default_table(), path, fs::copy_options::overwrite_existing);
+  struct Case {
+    std::string path;
+    int series;
+  };
+  const Case cases[] = {{path.string(), 405}, {"builtin", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    handle first(c.path);
+    ASSERT_NE(first.h, nullptr) << first.message;
+    const auto expected = states_of(first.h);
+    sundisk_table *copy = reinterpret_cast<sundisk_table *>(&first);  // overwritten first
+    char message[256] = "untouched";
+    ASSERT_EQ(sundisk_table_duplicate(first.h, &copy, message, sizeof message), SUNDISK_OK);
+    EXPECT_STREQ(message, "");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, first.h);
+    if (c.series != 0) {
+      // Another table now lies at the path (renamed over it, as tools
+      // replace files), then none.
+      fs::copy_file(de200_table, dir / "other.200", fs::copy_options::overwrite_existing);
+      fs::rename(dir / "other.200", path);
+      fs::remove(path);
+      EXPECT_EQ(sundisk::ephemeris::record_reads_of(*copy), 0);  // a cache of its own, empty
+    }
+    double first_jd_ = -1, last_jd_ = -1;
+    int series = -1;
+    EXPECT_EQ(sundisk_table_span(copy, &first_jd_, &last_jd_, &series), SUNDISK_OK);
+    EXPECT_EQ(series, c.series);
+    EXPECT_EQ(sundisk::ephemeris::core_of(*copy).path(), c.path);
+    EXPECT_EQ(states_of(copy), expected);  // to the bit
+    // Either may be closed first: the other goes on.
+    sundisk_table_close(first.h);
+    first.h = nullptr;
+    EXPECT_EQ(states_of(copy), expected);
+    sundisk_table *again = nullptr;
+    ASSERT_EQ(sundisk_table_duplicate(copy, &again, nullptr, 0), SUNDISK_OK);
+    sundisk_table_close(copy);
+    EXPECT_EQ(states_of(again), expected);
+    sundisk_table_close(again);
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(reader_api_test, a_duplicate_that_cannot_be_made_says_why) {
+  handle t(pleph_default_table());
+  ASSERT_NE(t.h, nullptr);
+  sundisk_table *copy = t.h;
+  char message[512];
+  // Null arguments, each output set first.
+  EXPECT_EQ(sundisk_table_duplicate(nullptr, &copy, message, sizeof message),
+            SUNDISK_NULL_ARGUMENT);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_STREQ(message, "** Error: Null table handle");
+  EXPECT_EQ(sundisk_table_duplicate(t.h, nullptr, message, sizeof message), SUNDISK_NULL_ARGUMENT);
+  EXPECT_STREQ(message, "** Error: Null table output");
+  EXPECT_EQ(status_of_message(message), SUNDISK_NULL_ARGUMENT);
+
+  // No descriptor left: the lowest free one becomes the limit.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  copy = t.h;
+  const int status = sundisk_table_duplicate(t.h, &copy, message, sizeof message);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(status, SUNDISK_TABLE_UNREADABLE);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(std::string(message), std::string("** Error: Unable to duplicate the open table (") +
+                                      std::strerror(EMFILE) + ") in file\n  " +
+                                      pleph_default_table());
+  EXPECT_EQ(status_of_message(message), status);
+  // Cut to the buffer, NUL-terminated.
+  char small[12];
+  ::setrlimit(RLIMIT_NOFILE, &tight);
+  const int cut = sundisk_table_duplicate(t.h, &copy, small, sizeof small);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(cut, SUNDISK_TABLE_UNREADABLE);
+  EXPECT_STREQ(small, "** Error: U");
+  // The original is untouched.
+  vec6 s;
+  EXPECT_EQ(sundisk_table_state(t.h, 3, 11, 0, 2451545.0, s.data(), message, sizeof message), 0);
 }
 
 }  // namespace

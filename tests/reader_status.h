@@ -19,6 +19,7 @@ inline int status_of_message(const std::string &message) {
       {"Requested JED not within ephemeris limits:\n", SUNDISK_OUTSIDE_TABLE},
       {"** Error: Unable to open file \"", SUNDISK_TABLE_UNREADABLE},
       {"Error seeking to new record within file \"", SUNDISK_TABLE_UNREADABLE},
+      {"** Error: Unable to duplicate the open table (", SUNDISK_TABLE_UNREADABLE},
       {"** Error: Truncated ", SUNDISK_TABLE_DAMAGED},
       {"** Error: Unexpected title format in file\n", SUNDISK_TABLE_DAMAGED},
       {"** Error: Unknown ephemeris series ", SUNDISK_TABLE_DAMAGED},

@@ -191,6 +191,43 @@ int sundisk_table_open_status(const char *path, sundisk_table **table, char *mes
  */
 sundisk_table *sundisk_table_open(const char *path, char *message, size_t size) SUNDISK_NOEXCEPT;
 
+/* sundisk_table_duplicate: a second handle on what an open handle reads.
+ *
+ * Given:
+ *   table    an open handle
+ *   size     bytes of message, NUL included (0: no message wanted)
+ *
+ * Returned:
+ *   out      the new handle, or NULL on failure (set before anything is
+ *            checked).  Close it with sundisk_table_close.
+ *   message  "" on success; otherwise why, cut to size - 1 bytes; always
+ *            NUL-terminated when size > 0.  May be NULL.
+ *
+ * Returned (function value):
+ *   int      an enum sundisk_status:
+ *            SUNDISK_OK                out is open;
+ *            SUNDISK_TABLE_UNREADABLE  the descriptor cannot be duplicated
+ *                                      ("** Error: Unable to duplicate the
+ *                                      open table (Too many open files) in
+ *                                      file\n  PATH", the system's reason);
+ *            SUNDISK_NO_MEMORY         the record cache cannot be had;
+ *            SUNDISK_NULL_ARGUMENT     table or out is NULL ("** Error:
+ *                                      Null table handle", "** Error: Null
+ *                                      table output").
+ *
+ * Notes:
+ *   1. The new handle reads the same open file as table, through a
+ *      duplicated descriptor (close-on-exec): a path since renamed,
+ *      replaced or removed changes nothing, and nothing is read from the
+ *      path again.  Its span, series and header are those table read when
+ *      it was opened; its record cache and interpolation workspace are its
+ *      own, so the two handles may be used in two threads at once.
+ *   2. A duplicate of "builtin" is another analytic Earth.
+ *   3. table is only read; either handle may be closed first.
+ */
+int sundisk_table_duplicate(const sundisk_table *table, sundisk_table **out, char *message,
+                            size_t size) SUNDISK_NOEXCEPT;
+
 /* sundisk_table_close: close a handle and release all it holds; NULL is
  * ignored. */
 void sundisk_table_close(sundisk_table *table) SUNDISK_NOEXCEPT;

@@ -5,7 +5,8 @@ heliographic longitude L0 and latitude B0 of the disk centre, the viewer's
 velocity relative to the Sun, the Carrington number, the position angle P,
 the apparent radius, the light time, the Stonyhurst longitude and the
 viewer's Earth-fixed position, seen from the Earth's centre and from the
-site; read from JPL ephemeris tables.
+site, or from any one observer (a body of the table, a site, a spacecraft's
+state in a frame of solar physics); read from JPL ephemeris tables.
 
 Conventions
 -----------
@@ -25,6 +26,12 @@ Sites
     altitude in metres; the ranges, the default site and the checks are the
     library's.  ``SUNDISK_SITE`` (``"LON LAT ALT"``) replaces the default
     as it does for the program.
+Observers
+    ``observe(times, observer=...)``: a body name (``"mars"``, ``"emb"``,
+    ...; :data:`BODIES`), ``Site(lon, lat, alt)``, or
+    ``State(frame, position, velocity=None)`` in one of :data:`FRAMES`
+    (km and km/s; hgs and hgc: degrees, degrees, km); arrays broadcast
+    against the times.  The result is an ``ObserverView(epoch_s, view)``.
 Models
     ``"classic"`` (prime meridian 84.1 deg at J2000, geometric directions,
     a rigidly rotating Earth), ``"iau"`` (IAU 2015 meridian, light time from
@@ -53,7 +60,9 @@ printed.
 from __future__ import annotations
 
 from . import _config
-from ._observe import MODELS, NOMINAL_RSUN_KM, Observation, View, carrington_time, observe
+from ._observe import (MODELS, NOMINAL_RSUN_KM, Observation, ObserverView, View, carrington_time,
+                       observe)
+from ._observers import BODIES, FRAMES, HeaderInfo, Site, State, read_header
 from ._sites import DEFAULT_ALT_M, DEFAULT_LAT_DEG, DEFAULT_LON_DEG, read_site
 from ._sundisk import EphemerisError
 from ._tables import Body, Table, default_table_path
@@ -61,16 +70,22 @@ from ._times import (EPOCH_JD, SCALES, TIME_FORMATS, format_time, parse_time, to
                      to_epoch)
 
 EphemerisError.__module__ = __name__
-for _public in (Observation, Body, Table):
+for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table):
     _public.__module__ = __name__
 del _public
 
 __version__ = _config.version
 
 __all__ = [
+    "BODIES",
     "Body",
     "EphemerisError",
+    "FRAMES",
+    "HeaderInfo",
     "Observation",
+    "ObserverView",
+    "Site",
+    "State",
     "Table",
     "View",
     "carrington_time",
@@ -78,6 +93,7 @@ __all__ = [
     "format_time",
     "observe",
     "parse_time",
+    "read_header",
     "read_site",
     "to_datetime64",
     "to_epoch",

@@ -6,8 +6,10 @@ from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 import numpy as _np
 
+from . import _observers
 from . import _sites
 from . import _sundisk
+from ._observers import Observer
 from ._tables import Table, TableLike, _Using
 from ._times import ArrayLike, Times, Values, to_epoch
 
@@ -71,6 +73,23 @@ class Observation(NamedTuple):
     site: View
 
 
+class ObserverView(NamedTuple):
+    """What :func:`observe` returns when given ``observer=``.
+
+    Attributes
+    ----------
+    epoch_s : ndarray or float
+        The instants, epoch time (TAI seconds since 1977-01-01 TAI).
+    view : View
+        The view from the observer.  Without a known velocity its
+        ``vr_m_s``, ``vn_m_s`` and ``vw_m_s`` are NaN; off the Earth its
+        ``itrs_x_m``, ``itrs_y_m`` and ``itrs_z_m`` are NaN.
+    """
+
+    epoch_s: Values
+    view: View
+
+
 def _model(model: str) -> int:
     number = _sundisk.model_from_name(model) if isinstance(model, str) else None
     if number is None:
@@ -82,8 +101,10 @@ def _model(model: str) -> int:
 def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLike] = None,
             alt: Optional[ArrayLike] = None, *, time_format: Optional[str] = None,
             scale: Optional[str] = None, table: TableLike = None, model: str = "classic",
-            rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1) -> Observation:
-    """The solar disk centre seen from the Earth's centre and from a site.
+            rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1,
+            observer: Optional[Observer] = None) -> Any:
+    """The solar disk centre seen from the Earth's centre and from a site,
+    or from any one observer.
 
     Parameters
     ----------
@@ -111,22 +132,38 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
         The Sun's radius for the apparent radius, P and the light time, km.
     threads : int, optional
         Threads to share the instants among, each with a handle of its own
-        on the table's file; 0: one per core.  The numbers are the same for
+        on the same open file (the table's descriptor duplicated, never its
+        path opened again); 0: one per core.  The numbers are the same for
         every count.
+    observer : str, Site, State, astropy.io.fits.Header or mapping, optional
+        Who views, instead of the Earth's centre and the site: a body of the
+        table by name (``"mercury"``, ``"venus"``, ``"earth"``, ``"moon"``,
+        ``"mars"``, ``"jupiter"``, ``"saturn"``, ``"uranus"``, ``"neptune"``,
+        ``"pluto"``, ``"emb"``; any case), a :class:`Site`, a
+        :class:`State` in a frame, or a FITS header whose observer
+        :func:`read_header` reads (with ``times=None``: at the header's
+        own instant).  Not with ``lon``, ``lat``, ``alt``.
 
     Returns
     -------
-    Observation
-        ``epoch_s`` and the views ``earth`` and ``site``, each quantity an
-        array of the shape times, lon, lat and alt broadcast to (numpy
-        rules); float scalars when all of them are scalars.
+    Observation or ObserverView
+        Without ``observer``: ``epoch_s`` and the views ``earth`` and
+        ``site``, each quantity an array of the shape times, lon, lat and
+        alt broadcast to (numpy rules); float scalars when all of them are
+        scalars.  With it: an :class:`ObserverView`, ``epoch_s`` and the one
+        ``view``, of the shape times and the observer's values broadcast to.
 
     Raises
     ------
     ValueError
         A site outside its ranges (the library's reason), an invalid
         ``SUNDISK_SITE``, a time that is no date or not finite, a bare
-        number, an unknown model, a radius that is not positive.
+        number, an unknown model, a radius that is not positive; an unknown
+        body or frame, a state that is not finite or lies inside the Sun,
+        the almanac model for a state without velocity, a body the table
+        lacks (``"builtin"`` knows the Earth only).
+    TypeError
+        An observer of no known type, or with ``lon``, ``lat`` or ``alt``.
     EphemerisError
         An instant outside the table's span (the library's message).
     OSError
@@ -139,6 +176,12 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
     >>> round(float(o.earth.l0_deg), 5)
     6.26559
     """
+    if observer is not None:
+        if lon is not None or lat is not None or alt is not None:
+            raise TypeError("observe: lon, lat and alt go without observer= (give "
+                            "observer=sundisk.Site(lon, lat, alt))")
+        return _observe_from(times, time_format, scale, table, model, rsun_km, threads,
+                             observer)
     t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
     lo, la, al = (_np.asarray(v, dtype=float) for v in _sites.resolve(lon, lat, alt))
     m = _model(model)
@@ -149,10 +192,13 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
     if not _np.isfinite(t).all():
         raise ValueError("times: an instant is not finite")
     flat = [_np.broadcast_to(v, shape).reshape(-1) for v in (t, lo, la, al)]
-    if not (isinstance(threads, (int, _np.integer)) and threads >= 0):
-        raise ValueError(f"threads: {threads!r} is not a count of threads (0: one per core)")
+    _check_threads(threads)
+
+    def compute(handle: Any, lo: int, hi: int) -> Any:
+        return _sundisk.observe(handle, *(v[lo:hi] for v in flat), m, float(rsun_km))
+
     with _Using(table) as tab:
-        out = _observe_split(tab, flat, m, float(rsun_km), int(threads))
+        out = _split(tab, flat[0].shape[0], int(threads), compute)
     out = out.reshape((2, len(View._fields)) + shape)
     if not shape:
         views = [View(*(float(x) for x in out[w])) for w in (0, 1)]
@@ -161,26 +207,67 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
     return Observation(_np.broadcast_to(t, shape).copy(), *views)
 
 
+def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str],
+                  table: TableLike, model: str, rsun_km: float, threads: int,
+                  observer: Observer) -> ObserverView:
+    if _observers._is_header(observer):
+        # Read once: the header's observer, and its instant when none is given.
+        info = _observers.read_header(observer)
+        observer = info.observer
+        if times is None:
+            times, time_format, scale = info.epoch_s, "tai", None
+    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
+    m = _model(model)
+    if not (_np.isfinite(rsun_km) and rsun_km > 0):
+        raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
+    who = _observers.resolve(observer, t.shape)
+    if not _np.isfinite(t).all():
+        raise ValueError("times: an instant is not finite")
+    _check_threads(threads)
+    shape = who.shape
+    flat_t = _np.broadcast_to(t, shape).reshape(-1)
+    values = _np.ascontiguousarray(who.values.reshape(-1, 6))
+
+    def compute(handle: Any, lo: int, hi: int) -> Any:
+        return _sundisk.observe_from(handle, flat_t[lo:hi], who.kind, who.body, who.frame,
+                                     who.has_velocity, values[lo:hi], m, float(rsun_km))
+
+    with _Using(table) as tab:
+        out = _split(tab, flat_t.shape[0], int(threads), compute)
+    out = out.reshape((len(View._fields),) + shape)
+    if not shape:
+        return ObserverView(float(t), View(*(float(x) for x in out)))
+    return ObserverView(_np.broadcast_to(t, shape).copy(), View(*out))
+
+
+def _check_threads(threads: int) -> None:
+    if not (isinstance(threads, (int, _np.integer)) and not isinstance(threads, bool)
+            and threads >= 0):
+        raise ValueError(f"threads: {threads!r} is not a count of threads (0: one per core)")
+
+
 # Fewer instants than this per thread cost more to hand out than to compute.
 _MIN_PER_THREAD = 2000
 
 
-def _observe_split(tab: Table, flat: list, model: int, rsun_km: float, threads: int) -> Any:
-    n = flat[0].shape[0]
+def _split(tab: Table, n: int, threads: int, compute: Any) -> Any:
+    """compute(handle, lo, hi) over the instants, in chunks on threads; the
+    parts joined along their last axis.  Extra threads take duplicates of
+    the table's handle: the same open file, whatever its path now holds."""
     k = min(threads or (_os.cpu_count() or 1), max(1, n // _MIN_PER_THREAD))
     if k <= 1:
-        return _sundisk.observe(tab._table, *flat, model, rsun_km)
+        return compute(tab._table, 0, n)
     from concurrent.futures import ThreadPoolExecutor
 
     bounds = [n * j // k for j in range(k + 1)]
-    extra = []
+    extra: list = []
     try:
-        extra = [Table(tab.path) for _ in range(k - 1)]
-        handles = [tab] + extra
+        for _ in range(k - 1):
+            extra.append(tab._table.duplicate())
+        handles = [tab._table] + extra
 
         def chunk(j: int) -> Any:
-            part = [v[bounds[j]:bounds[j + 1]] for v in flat]
-            return _sundisk.observe(handles[j]._table, *part, model, rsun_km)
+            return compute(handles[j], bounds[j], bounds[j + 1])
 
         with ThreadPoolExecutor(max_workers=k) as pool:
             futures = [pool.submit(chunk, j) for j in range(k)]
@@ -189,7 +276,7 @@ def _observe_split(tab: Table, flat: list, model: int, rsun_km: float, threads: 
     finally:
         for e in extra:
             e.close()
-    return _np.concatenate(parts, axis=2)
+    return _np.concatenate(parts, axis=-1)
 
 
 def carrington_time(rotation: ArrayLike, *, table: TableLike = None,

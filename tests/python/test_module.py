@@ -327,7 +327,8 @@ def test_format_time_refuses_what_has_no_date():
         sundisk.format_time(1e20, time_format="tai")
 
 
-@pytest.mark.parametrize("zone", ["Europe/Pari", "XYZ", "UTC+2", "Mars/Olympus", "UTC_1", ""])
+@pytest.mark.parametrize("zone", ["Europe/Pari", "europe/paris ", "XYZ", "UTC+2", "Mars/Olympus",
+                                  "UTC_1", ""])
 def test_format_time_refuses_a_zone_the_library_does_not_know(zone):
     # Never a clock guessed: UTC labelled with the unknown name.
     with pytest.raises(ValueError, match=re.escape(f"unknown zone '{zone}'")):
