@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -886,9 +888,10 @@ int trajectory_read(std::string_view bytes, std::string_view name,
 int trajectory_read_file(const std::string &path, const trajectory_options &options,
                          trajectory &out, std::string &message) {
   out = trajectory{};
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    message = "cannot open trajectory file " + path;
+    message = "cannot open trajectory file " + path + ": " + std::strerror(errno ? errno : EIO);
     return SUNDISK_TABLE_UNREADABLE;
   }
   in.seekg(0, std::ios::end);

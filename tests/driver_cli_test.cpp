@@ -1177,7 +1177,7 @@ TEST(command_line_test, observers_from_a_body_or_a_state_in_a_frame) {
        false},
       {"two observers",
        {"-from", "mars", "-obs", "hae:1,2,3", reference},
-       "-obs: one observer only (-from or -obs, once)",
+       "-obs: one observer only (-from, -obs or -trajectory, once)",
        nullptr,
        0,
        0,
@@ -1250,6 +1250,78 @@ TEST(run_test, an_observer_is_the_second_viewpoint_in_every_format) {
   EXPECT_EQ(builtin.status, exit_ephemeris_failed);
   EXPECT_NE(builtin.err.find("builtin ephemeris holds the Earth"), std::string::npos)
       << builtin.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::string source_file(const char *relative) {
+  return std::string(SUNDISK_SOURCE_DIR) + "/" + relative;
+}
+
+TEST(run_test, a_trajectory_is_the_observer_of_every_instant) {
+  // The OEM fixture covers 2019-01-01 to -03 (TDB); the instant outside it
+  // is refused alone, the run going on, status 1.
+  const std::string oem = source_file("tests/data/trajectory/psp_like.oem");
+  const ran inside =
+      run_with({"2019-01-01T12:00Z", "-n", "2", "-step", "1h", "-trajectory", oem, "-o", "csv"});
+  ASSERT_EQ(inside.status, exit_ok) << inside.err;
+  EXPECT_NE(inside.out.find("2019-01-01T13:00:00.000Z,trajectory,0.057"), std::string::npos)
+      << inside.out;
+  const ran outside =
+      run_with({"2019-01-02T23:00Z", "-n", "3", "-step", "1h", "-trajectory", oem, "-o", "csv"});
+  EXPECT_EQ(outside.status, exit_ephemeris_failed);
+  EXPECT_NE(outside.out.find("2019-01-02T23:00:00.000Z,trajectory,"), std::string::npos);
+  EXPECT_EQ(outside.out.find("2019-01-03T00:00:00.000Z,trajectory,"), std::string::npos);
+  EXPECT_NE(outside.err.find("2019-01-03T00:00:00.000Z is outside the trajectory's span"),
+            std::string::npos)
+      << outside.err;
+  struct refusal {
+    std::vector<std::string> args;
+    const char *err;
+  };
+  const refusal refusals[] = {
+      {{"2019-01-01T12:00Z", "-trajectory", "/nonexistent.oem"}, "sundisk: cannot open trajectory file /nonexistent.oem: No such file or directory\n"},
+      {{"2019-01-01T12:00Z", "-trajectory", oem, "-from", "mars"},
+       "sundisk: -from: one observer only (-from, -obs or -trajectory, once)\n"},
+      {{"2019-01-01T12:00Z", "-obs-frame", "hae"},
+       "sundisk: -obs-frame and -obs-units describe a -trajectory file\n"},
+  };
+  for (const auto &r : refusals) {
+    const ran got = run_with(r.args);
+    EXPECT_NE(got.status, exit_ok);
+    EXPECT_EQ(got.err.rfind(r.err, 0), 0u) << got.err;
+  }
+}
+
+TEST(run_test, headers_give_their_instant_and_observer_and_their_check) {
+  const std::string aia = source_file("tests/data/headers/aia_171_level1.header");
+  const std::string hmi = source_file("tests/data/headers/hmi_resampled.header");
+  const ran csv = run_with({"-header", aia, "-header", hmi, "-model", "iau", "-o", "csv"});
+  ASSERT_EQ(csv.status, exit_ok) << csv.err;
+  // AIA's instant is its T_OBS; its observer the HAE set, as sunpy reads it.
+  EXPECT_NE(csv.out.find("2011-02-15T00:00:01.340Z," + aia + ":hae,"), std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find(hmi + ":hgc,"), std::string::npos) << csv.out;
+  // AIA's header disagrees with itself (its HGLN/HGLT/DSUN against its HAE
+  // set, its CRLN_OBS taken without light time): status 1; HMI's agrees in
+  // the iau model.
+  const ran aia_check = run_with({"-header", aia, "-check"});
+  EXPECT_EQ(aia_check.status, exit_ephemeris_failed);
+  EXPECT_NE(aia_check.out.find("hgs-hae angle"), std::string::npos) << aia_check.out;
+  EXPECT_NE(aia_check.out.find("iau: FAIL"), std::string::npos);
+  const ran hmi_check = run_with({"-header", hmi, "-check", "-model", "iau"});
+  EXPECT_EQ(hmi_check.status, exit_ok) << hmi_check.out;
+  EXPECT_NE(hmi_check.out.find("iau: pass"), std::string::npos);
+  // The same header checked only against classic fails.
+  EXPECT_EQ(run_with({"-header", hmi, "-check", "-model", "classic"}).status,
+            exit_ephemeris_failed);
+  const ran refused = run_with({"-header", aia, "2024-04-08"});
+  EXPECT_EQ(refused.status, exit_usage);
+  const ran missing = run_with({"-header", "/nonexistent.fits"});
+  EXPECT_EQ(missing.status, exit_ephemeris_failed);
+  EXPECT_EQ(missing.err, "sundisk: /nonexistent.fits: No such file or directory\n");
 }
 
 }  // namespace

@@ -589,7 +589,7 @@ TEST(trajectory_test, the_c_face_sets_its_outputs_on_every_failure) {
   EXPECT_STREQ(message, "no path");
   EXPECT_EQ(sundisk_trajectory_open("/nonexistent/orbit.csv", nullptr, &t, message, sizeof message),
             SUNDISK_TABLE_UNREADABLE);
-  EXPECT_STREQ(message, "cannot open trajectory file /nonexistent/orbit.csv");
+  EXPECT_STREQ(message, "cannot open trajectory file /nonexistent/orbit.csv: No such file or directory");
   EXPECT_EQ(sundisk_trajectory_open("/x", nullptr, nullptr, message, sizeof message),
             SUNDISK_NULL_ARGUMENT);
   // A message cut to fit, NUL-terminated.
