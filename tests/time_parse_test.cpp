@@ -91,8 +91,15 @@ TEST(time_parse_test, day_fraction) {
       {"2010.01.01.05", 1041383554, 0, "field digits as written: 0.05 day"},
       {"2010.01.01.05_UT", 1041383554, 0, "with a zone"},
       {"2010.01.01.75_UT", sscan_time("2010.01.01_18:00"), 0, "18:00"},
-      {"2010.01.01.+5_UT", 1041422434, 0, "sign passed over"},
-      {"2010.01.01.-5_UT", 1041379234, 0, "negative fraction is 0"},
+      // The fraction is its digits only, as after the compact form's point:
+      // a sign used to be passed over, '-' to drop the fraction (00:00),
+      // white space to be skipped.
+      {"2010.01.01.+5_UT", sentinel, 0, "a sign: not a date"},
+      {"2010.01.01.-5_UT", sentinel, 0, "a minus: not a date"},
+      {"2010.01.01.-5_UTC", sentinel, 0, "a minus, UTC: not a date"},
+      {"2010.01.01.+5_UTC", sentinel, 0, "a plus, UTC: not a date"},
+      {"2010.01.01.-5", sentinel, 0, "compact, a minus after the point: not a date"},
+      {"2010.01.01.-_UT", sentinel, 0, "a sign alone: not a date"},
       {"2010.01.01.5X_UT", sentinel, 0, "characters after the digits: not a date"},
       {"2010.01.-3.5_TAI", sscan_time("2009.12.27_12:00_TAI"), 0, "day -3.5, not -2.5"},
       // Used to read 12:00 as twelve minutes east and drop the UT.
@@ -100,7 +107,8 @@ TEST(time_parse_test, day_fraction) {
       {"2010.1.1.5_12:00", 1041379234, 0, "second field is the zone: 12 hours east"},
       {"2010.01.01.5_PST", 1041451234, 0, "named zone"},
       {"2010.01.01. 5_12:00_UT", sentinel, 0, "a third field is left unread"},
-      {"2010.01.01. 5_UT", 1041422434, 0, "white space before the digits"},
+      {"2010.01.01. 5_UT", sentinel, 0, "white space before the digits: not a date"},
+      {"2010.01.01.5 _UT", sentinel, 0, "white space after the digits: not a date"},
   };
   run(cases);
   sscan_time("2010.01.01.75_UT");
