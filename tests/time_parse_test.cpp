@@ -115,6 +115,41 @@ TEST(time_parse_test, day_fraction) {
   EXPECT_EQ(18, dattim().hour);
 }
 
+// One character is a military letter, in any case when read, or an
+// unknown zone: '~' used to be 49 h west, two days off, with status 0.
+TEST(time_parse_test, one_character_zones) {
+  const struct {
+    const char *text;
+    int status;
+    const char *instant;  // ISO 8601, UTC
+  } cases[] = {
+      {"2010.01.01_12:00_A", SUNDISK_TIME_OK, "2010-01-01T11:00Z"},
+      {"2010.01.01_12:00_a", SUNDISK_TIME_OK, "2010-01-01T11:00Z"},
+      {"2010.01.01_12:00_J", SUNDISK_TIME_OK, "2010-01-01T03:00Z"},
+      {"2010.01.01_12:00_y", SUNDISK_TIME_OK, "2010-01-02T00:00Z"},
+      {"2010.01.01_12:00_5", SUNDISK_TIME_OK, "2010-01-01T07:00Z"},
+      {"2010.01.01_12:00_~", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_@", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_+", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_\x7f", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_\xc3", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010-01-01T12:00(~)", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    double t = 0, expected = 0;
+    char message[160];
+    ASSERT_EQ(SUNDISK_TIME_OK, sundisk_parse_time(c.instant, &expected));
+    EXPECT_EQ(c.status, sundisk_parse_time_reason(c.text, &t, message, sizeof message));
+    EXPECT_EQ(expected, t);
+    EXPECT_EQ(expected, sscan_time(c.text));
+    if (c.status == SUNDISK_TIME_UNKNOWN_ZONE) {
+      const std::string zone = std::string(c.text).substr(17, 1);
+      EXPECT_EQ("unknown zone '" + zone + "' in '" + c.text + "'", message);
+    }
+  }
+}
+
 TEST(time_parse_test, julian_days) {
   const read_case cases[] = {
       {"JD_2451545.0", 725803167.816, 1e-6, "TDT by default"},
