@@ -47,7 +47,8 @@ struct tzif_spec {
 };
 
 void put32(std::vector<unsigned char> &out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 void put64(std::vector<unsigned char> &out, std::int64_t v) {

@@ -10,9 +10,9 @@ namespace sundisk::time_detail {
 
 namespace {
 
-constexpr const char *month_names[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char *month_names[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 int length_of(std::string_view s) { return static_cast<int>(s.size()); }
 
@@ -70,8 +70,7 @@ void why_text(const reading &r, std::string_view text, char *out, std::size_t si
       break;
     case parse_failure::scale_leap_second: {
       char name[max_zone_length + 1] = {};
-      for (std::size_t i = 0; i < zone.size() && i < sizeof name - 1; ++i)
-        name[i] = upper(zone[i]);
+      for (std::size_t i = 0; i < zone.size() && i < sizeof name - 1; ++i) name[i] = upper(zone[i]);
       std::snprintf(out, size, "%s has no leap seconds", name);
       break;
     }

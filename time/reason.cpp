@@ -13,7 +13,7 @@
 using namespace sundisk::time_detail;
 
 extern "C" int sundisk_parse_time_reason(const char *text, double *t, char *message,
-                                          size_t size) noexcept {
+                                         size_t size) noexcept {
   if (t) *t = sentinel_s;
   if (message && size > 0) message[0] = '\0';
   if (!text || !t) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,8 @@ constexpr std::int32_t min_offset_s = -89999, max_offset_s = 93599;
 // RFC 8536's extension of POSIX: rule times of -167 .. 167 hours.
 constexpr int max_rule_hours = 167;
 
-void say(char *out, std::size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void say(char *out, std::size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 void say(char *out, std::size_t size, const char *format, ...) {
   if (size == 0) return;
   va_list args;
@@ -100,8 +102,7 @@ class rule_reader {
       for (; !at_end() && peek() != '>'; ++i_, ++n) {
         const char c = peek();
         if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-')
-          return fail("a byte 0x%02x inside the name <...>", static_cast<unsigned char>(c)),
-                 false;
+          return fail("a byte 0x%02x inside the name <...>", static_cast<unsigned char>(c)), false;
       }
       if (at_end()) return fail("a name '<' without its '>'"), false;
       ++i_;
@@ -245,8 +246,8 @@ std::int64_t unsigned32(const unsigned char *p) {
 }
 
 std::int64_t block_bytes(const counts &c, int time_bytes) {
-  return c.time * time_bytes + c.time + c.type * 6 + c.chars + c.leap * (time_bytes + 4) +
-         c.isstd + c.isut;
+  return c.time * time_bytes + c.time + c.type * 6 + c.chars + c.leap * (time_bytes + 4) + c.isstd +
+         c.isut;
 }
 
 tzif_reading refuse(tzif_reading &r, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -471,16 +472,22 @@ struct region_entry {
 class region_cache {
  public:
   const region_entry *find(std::string_view name) {
-    // A thread reading one region over and over takes neither the lock nor
-    // an allocation.
-    thread_local std::string last_dir, last_name;
-    thread_local const region_entry *last = nullptr;
+    // A thread reading a few regions over and over (a report in several
+    // zones) takes neither the lock nor an allocation.
+    struct recent {
+      std::string dir, name;
+      const region_entry *entry = nullptr;
+    };
+    thread_local recent last[4];
+    thread_local std::size_t next = 0;
     const char *dir = zone_directory();
-    if (!last_name.empty() && last_dir == dir && same_folded(last_name, name)) return last;
+    for (const recent &r : last)
+      if (!r.name.empty() && r.dir == dir && same_folded(r.name, name)) return r.entry;
     const region_entry *found = find_shared(dir, name);
-    last_dir.assign(dir);
-    last_name.assign(name);
-    last = found;
+    recent &r = last[next++ % std::size(last)];
+    r.dir.assign(dir);
+    r.name.assign(name);
+    r.entry = found;
     return found;
   }
 

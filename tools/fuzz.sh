@@ -7,7 +7,9 @@
 set -eu
 . "$(dirname "$0")/setup.sh"
 seconds=${SUNDISK_FUZZ_SECONDS:-30}
-targets=(time_fuzz reader_fuzz driver_fuzz)
+# Every target of fuzz/, each X_fuzz.cpp with its seeds in fuzz/corpus/X.
+targets=()
+for f in "$sundisk_root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 
 SUNDISK_TARGETS="${targets[*]}" sundisk_build build-fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSUNDISK_LIBFUZZER=ON \
