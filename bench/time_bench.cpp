@@ -54,6 +54,22 @@ void bm_sundisk_parse_time_region(benchmark::State &state) {
 }
 BENCHMARK(bm_sundisk_parse_time_region);
 
+// A stream of region names that name no file, each new, far past any
+// count a cache of unknown names might keep: each costs lookups in the
+// folders' listings, made once, and no scan of a folder.
+void bm_sundisk_parse_time_unknown_regions(benchmark::State &state) {
+  char text[64];
+  double t = 0;
+  long k = 0;
+  for (auto _ : state) {
+    std::snprintf(text, sizeof text, "1999.12.31_09:21:13_Europe/Junk%ld", k++);
+    benchmark::DoNotOptimize(sundisk_parse_time(text, &t));
+  }
+  if (sundisk_parse_time("1999.12.31_09:21:13_Europe/Junk0", &t) != SUNDISK_TIME_UNKNOWN_ZONE)
+    state.SkipWithError("a junk name read as a region");
+}
+BENCHMARK(bm_sundisk_parse_time_unknown_regions)->Threads(1)->Threads(8);
+
 void bm_sscanf_fields(benchmark::State &state) {
   for (auto _ : state) {
     const char *text = reading;

@@ -18,6 +18,16 @@
 // sundisk_time_civil, POSIX time and every scale's Julian date come back
 // to the instant (POSIX time folding an inserted second onto the one
 // before it).
+//
+// Each input checks every zone, each at one precision (and one digit count
+// for ISO 8601) that a hash of the input chooses, and one of its raw
+// doubles in full: every pair of a zone and a precision is reached
+// over the inputs, at some ten times the rate of checking them all on
+// each.  TDB, whose series costs more than all the rest, is checked for
+// the text's instant and for one input's raw doubles in four.
+#include <strings.h>
+#include <sundisk/time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -25,14 +35,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
-#include <sundisk/time.h>
 #include "time/scales.h"
 #include "time/util_internal.h"
 
 namespace {
+
+// The input's choice of precisions and digit counts, so that the pairs of
+// zones and precisions vary from input to input.
+std::uint32_t pick = 0;
+
+std::uint32_t hash(const std::uint8_t *data, std::size_t size) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
 
 using sundisk::time_detail::civil_time_record;
 using sundisk::time_detail::dattim;
@@ -133,8 +151,9 @@ void check_format(double t, const char *name, int precision) {
 
 // ---- Numbers ------------------------------------------------------------------
 
-const char *const iso_zones[] = {"UTC", "z", "Europe/Paris", "america/los_angeles", "+0530",
-                                 "-11", "PST", "TAI", "tt", "GPS", "ABCDEFG", "Europe/Pari"};
+const char *const iso_zones[] = {"UTC",   "z",   "Europe/Paris", "america/los_angeles",
+                                 "+0530", "-11", "PST",          "TAI",
+                                 "tt",    "GPS", "ABCDEFG",      "Europe/Pari"};
 
 bool is_scale(const sundisk::time_detail::zone_rule &rule) { return !rule.civil(); }
 
@@ -163,9 +182,13 @@ std::string punctuated(const char *text) {
 }
 
 void check_iso(double t) {
+  std::size_t k = 0;
   for (const char *name : iso_zones) {
     const sundisk::time_detail::zone_rule rule = sundisk::time_detail::zone_rule_of(name);
-    for (int digits = -1; digits <= 10; ++digits) {
+    // One of -1 .. 10 for each zone, the input's; for the first (UTC) 3,
+    // the writers', every other input.
+    const int chosen = -1 + static_cast<int>((pick + 5 * k++) % 12);
+    for (const int digits : {k == 1 && (pick >> 4) % 2 == 0 ? 3 : chosen}) {
       char text[64];
       std::memset(text, 'x', sizeof text);
       const int status = sundisk_format_iso(t, name, digits, text, sizeof text);
@@ -174,8 +197,8 @@ void check_iso(double t) {
       if (status != SUNDISK_OK) {
         check(text[0] == '\0');
         check(digits < 0 || digits > 9 ? status == SUNDISK_BAD_OPTION
-              : !rule.known          ? status == SUNDISK_UNKNOWN_ZONE
-                                     : status == SUNDISK_BAD_TIME);
+              : !rule.known            ? status == SUNDISK_UNKNOWN_ZONE
+                                       : status == SUNDISK_BAD_TIME);
         continue;
       }
       check(rule.known && digits >= 0 && digits <= 9);
@@ -199,7 +222,11 @@ void check_iso(double t) {
       if (is_scale(rule)) again += std::string("_") + name;
       double back = 0;
       check(sundisk_parse_time(again.c_str(), &back) == SUNDISK_TIME_OK);
-      const double rounding = 0.5 * std::pow(10.0, -digits) + last_bit(t);
+      // The digits round the clock reading, a double (sprint_time's Note
+      // 2): t + offset may round to a half first (16.374999999999996 s on
+      // a clock an hour east is 3600.375, written .38 at 2 digits).
+      const double rounding =
+          0.5 * std::pow(10.0, -digits) + last_bit(t) + last_bit(std::fabs(t) + 4e5);
       if (!(std::fabs(back - t) <= rounding)) {
         // A region's repeated hour reads as its first pass, which prints
         // the same text.
@@ -212,7 +239,9 @@ void check_iso(double t) {
   }
 }
 
-void check_numbers(double t) {
+// with_tdb: the Julian dates of TDB too, whose series (eraDtdb, read
+// again and again to invert it) costs more than all the rest.
+void check_numbers(double t, bool with_tdb) {
   // POSIX time, folding an inserted second onto the one before it.
   double unix_s = 1, back = 1;
   const int to_unix = sundisk_time_to_unix(t, &unix_s);
@@ -231,6 +260,7 @@ void check_numbers(double t) {
 
   // Julian dates of every scale, and an unknown one.
   for (int scale = -1; scale <= SUNDISK_GPS + 1; ++scale) {
+    if (scale == SUNDISK_TDB && !with_tdb) continue;
     double jd1 = 1, jd2 = 1, from = 1;
     const int to = sundisk_time_to_jd(t, scale, &jd1, &jd2);
     if (scale < 0 || scale > SUNDISK_GPS) {
@@ -278,19 +308,26 @@ void check_numbers(double t) {
 void check_raw_numbers(const std::uint8_t *data, std::size_t size) {
   double x[3] = {};
   std::memcpy(x, data, std::min(size, sizeof x));
-  for (double v : x) {
+  for (std::size_t i = 0; i < 3; ++i) {
     double t = 1;
-    const int unix = sundisk_time_from_unix(v, &t);
+    const int unix = sundisk_time_from_unix(x[i], &t);
     check(unix == SUNDISK_OK ? std::isfinite(t)
                              : unix == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
-    if (unix == SUNDISK_OK) check_numbers(t);
-    check_numbers(v);
+    // One of the three in full, the input's choice, as POSIX time or as
+    // an epoch time; TDB for one input in four.
+    if (i != pick % 3) continue;
+    const bool with_tdb = (pick >> 8) % 4 == 0;
+    if (unix == SUNDISK_OK && (pick >> 12) % 2 == 0)
+      check_numbers(t, with_tdb);
+    else
+      check_numbers(x[i], with_tdb);
   }
   for (int scale = SUNDISK_UTC; scale <= SUNDISK_GPS; ++scale) {
     double t = 1;
     const int status = sundisk_time_from_jd(x[0], x[1], scale, &t);
-    check(status == SUNDISK_OK ? std::isfinite(t)
-                               : status == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
+    check(status == SUNDISK_OK
+              ? std::isfinite(t)
+              : status == SUNDISK_BAD_TIME && t == sundisk::time_detail::sentinel_s);
   }
   long long day = 0;
   std::memcpy(&day, &x[2], sizeof day);
@@ -303,6 +340,7 @@ void check_raw_numbers(const std::uint8_t *data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  pick = hash(data, size);
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   const std::vector<char> original = text;
@@ -341,10 +379,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(cut_length == std::min(std::strlen(message), sizeof cut - 1));
   check(std::strncmp(cut, message, cut_length) == 0);
 
+  // Each zone at one precision of -1 .. 9, the input's; UTC at 3 always.
+  std::size_t k = 0;
   for (const char *name : zones)
-    for (int precision = -1; precision <= 9; ++precision) check_format(t, name, precision);
+    check_format(t, name, -1 + static_cast<int>((pick + 7 * k++) % 11));
+  check_format(t, "UTC", 3);
 
-  check_numbers(t);
+  check_numbers(t, true);
   check_raw_numbers(data, size);
   return 0;
 }

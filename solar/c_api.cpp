@@ -38,7 +38,9 @@ extern "C" void gc_observer_ephem(double *pos, double *vel, double t, double lat
 
 extern "C" void hc_earth_ephem(double *state, const char *table_path, double jd) noexcept {
   constexpr int earth = SUNDISK_EARTH, sun = SUNDISK_SUN;
-  if (table_path[0] != '\0')
+  if (!state) return;
+  // A null path reads as "", the default table, rather than through it.
+  if (table_path && table_path[0] != '\0')
     pleph_ext_status(earth, sun, 0, state, table_path, jd);
   else
     pleph_status(earth, sun, state, jd);

@@ -33,6 +33,11 @@ TEST(time_iso_test, forms_and_their_instants) {
       {"2024-04-08_", 1491609637.0, "a separator at the end"},
       {"20240408T181705", 1491675462.0, "basic"},
       {"20240408T181700Z", 1491675457.0, "basic with Z"},
+      // A basic date and time joined by one space used to be refused.
+      {"20240408 181705", 1491675462.0, "basic, one space"},
+      {"20240408 1817Z", 1491675457.0, "basic, one space, Z"},
+      {"2024099 181705", 1491675462.0, "basic ordinal, one space"},
+      {"20240408 181705+0200", 1491668262.0, "basic, one space, +hhmm"},
       {"2024-099T18:17", 1491675457.0, "ordinal"},
       {"2024099T1817", 1491675457.0, "basic ordinal"},
       {"2024-366", 1514678437.0, "last day of a leap year"},
@@ -183,6 +188,10 @@ TEST(time_iso_test, refuses_what_it_cannot_read) {
       "2024-04-08T18:17+02(TAI)",
       "2024-04-08Z",              // a designator needs a time
       "2024-04-08  18:17",        // two spaces
+      "20240408  181705",         // two spaces, basic
+      "20240408 18:17:05",        // extended time after a basic date, one space
+      "20240408 ",                // a space and no time
+      "20240408\t181705",         // a tab is no space here
       "2024-04-08T18:17:05 Z",
       "2024-04-08T18:17 UTC",
       "2024-04-08T18:17()",

@@ -91,8 +91,15 @@ TEST(time_parse_test, day_fraction) {
       {"2010.01.01.05", 1041383554, 0, "field digits as written: 0.05 day"},
       {"2010.01.01.05_UT", 1041383554, 0, "with a zone"},
       {"2010.01.01.75_UT", sscan_time("2010.01.01_18:00"), 0, "18:00"},
-      {"2010.01.01.+5_UT", 1041422434, 0, "sign passed over"},
-      {"2010.01.01.-5_UT", 1041379234, 0, "negative fraction is 0"},
+      // The fraction is its digits only, as after the compact form's point:
+      // a sign used to be passed over, '-' to drop the fraction (00:00),
+      // white space to be skipped.
+      {"2010.01.01.+5_UT", sentinel, 0, "a sign: not a date"},
+      {"2010.01.01.-5_UT", sentinel, 0, "a minus: not a date"},
+      {"2010.01.01.-5_UTC", sentinel, 0, "a minus, UTC: not a date"},
+      {"2010.01.01.+5_UTC", sentinel, 0, "a plus, UTC: not a date"},
+      {"2010.01.01.-5", sentinel, 0, "compact, a minus after the point: not a date"},
+      {"2010.01.01.-_UT", sentinel, 0, "a sign alone: not a date"},
       {"2010.01.01.5X_UT", sentinel, 0, "characters after the digits: not a date"},
       {"2010.01.-3.5_TAI", sscan_time("2009.12.27_12:00_TAI"), 0, "day -3.5, not -2.5"},
       // Used to read 12:00 as twelve minutes east and drop the UT.
@@ -100,11 +107,47 @@ TEST(time_parse_test, day_fraction) {
       {"2010.1.1.5_12:00", 1041379234, 0, "second field is the zone: 12 hours east"},
       {"2010.01.01.5_PST", 1041451234, 0, "named zone"},
       {"2010.01.01. 5_12:00_UT", sentinel, 0, "a third field is left unread"},
-      {"2010.01.01. 5_UT", 1041422434, 0, "white space before the digits"},
+      {"2010.01.01. 5_UT", sentinel, 0, "white space before the digits: not a date"},
+      {"2010.01.01.5 _UT", sentinel, 0, "white space after the digits: not a date"},
   };
   run(cases);
   sscan_time("2010.01.01.75_UT");
   EXPECT_EQ(18, dattim().hour);
+}
+
+// One character is a military letter, in any case when read, or an
+// unknown zone: '~' used to be 49 h west, two days off, with status 0.
+TEST(time_parse_test, one_character_zones) {
+  const struct {
+    const char *text;
+    int status;
+    const char *instant;  // ISO 8601, UTC
+  } cases[] = {
+      {"2010.01.01_12:00_A", SUNDISK_TIME_OK, "2010-01-01T11:00Z"},
+      {"2010.01.01_12:00_a", SUNDISK_TIME_OK, "2010-01-01T11:00Z"},
+      {"2010.01.01_12:00_J", SUNDISK_TIME_OK, "2010-01-01T03:00Z"},
+      {"2010.01.01_12:00_y", SUNDISK_TIME_OK, "2010-01-02T00:00Z"},
+      {"2010.01.01_12:00_5", SUNDISK_TIME_OK, "2010-01-01T07:00Z"},
+      {"2010.01.01_12:00_~", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_@", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_+", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_\x7f", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010.01.01_12:00_\xc3", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+      {"2010-01-01T12:00(~)", SUNDISK_TIME_UNKNOWN_ZONE, "2010-01-01T12:00Z"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    double t = 0, expected = 0;
+    char message[160];
+    ASSERT_EQ(SUNDISK_TIME_OK, sundisk_parse_time(c.instant, &expected));
+    EXPECT_EQ(c.status, sundisk_parse_time_reason(c.text, &t, message, sizeof message));
+    EXPECT_EQ(expected, t);
+    EXPECT_EQ(expected, sscan_time(c.text));
+    if (c.status == SUNDISK_TIME_UNKNOWN_ZONE) {
+      const std::string zone = std::string(c.text).substr(17, 1);
+      EXPECT_EQ("unknown zone '" + zone + "' in '" + c.text + "'", message);
+    }
+  }
 }
 
 TEST(time_parse_test, julian_days) {

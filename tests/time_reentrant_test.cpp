@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sundisk/solar.h>
 #include <sundisk/time.h>
 #include "time/util_internal.h"
 
@@ -193,6 +194,119 @@ TEST(time_reentrant_test, texts_read_back) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts with their lengths: a NUL inside is refused, never read as the
+// shorter text before it ('2024-04-08\0T18:17:00Z' used to be 00:00 of that
+// day, status 0, through every face that passed it on).
+TEST(time_reentrant_test, texts_of_a_length) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    int status;
+    const char *instant;  // ISO 8601, UTC; null for the sentinel
+    std::string message;
+  } cases[] = {
+      {"2024-04-08T18:17:00Z", SUNDISK_TIME_OK, "2024-04-08T18:17Z", ""},
+      {"2024-04-08\0T18:17:00Z"s, SUNDISK_TIME_NOT_A_DATE, nullptr,
+       "'2024-04-08\\0T18:17:00Z' is not a date: it holds a NUL byte (byte 11)"},
+      {"2024-04-08T18:17:00Z\0"s, SUNDISK_TIME_NOT_A_DATE, nullptr,
+       "'2024-04-08T18:17:00Z\\0' is not a date: it holds a NUL byte (byte 21)"},
+      {"\0"s, SUNDISK_TIME_NOT_A_DATE, nullptr, "'\\0' is not a date: it holds a NUL byte (byte 1)"},
+      {"2024.04.08_12:00_UTC\0junk"s, SUNDISK_TIME_NOT_A_DATE, nullptr,
+       "'2024.04.08_12:00_UTC\\0junk' is not a date: it holds a NUL byte (byte 21)"},
+      {"", SUNDISK_TIME_NOT_A_DATE, nullptr, "cannot read '' as a date"},
+      {"2024.04.08_12:00_Mars/Olympus", SUNDISK_TIME_UNKNOWN_ZONE, "2024-04-08T12:00Z",
+       "unknown zone 'Mars/Olympus' in '2024.04.08_12:00_Mars/Olympus'"},
+      {std::string(256, '1'), SUNDISK_TIME_NOT_A_DATE, nullptr,
+       "'" + std::string(256, '1') + "' is not a date: longer than 255 characters"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    double t = 0, expected = sentinel;
+    if (c.instant) {
+      ASSERT_EQ(SUNDISK_TIME_OK, sundisk_parse_time(c.instant, &expected));
+    }
+    // Not NUL-terminated: the bytes after the text are not read.
+    std::vector<char> bytes(c.text.begin(), c.text.end());
+    bytes.push_back('9');
+    char message[600];
+    std::memset(message, 'x', sizeof message);
+    EXPECT_EQ(c.status,
+              sundisk_parse_time_n(bytes.data(), c.text.size(), &t, message, sizeof message));
+    EXPECT_EQ(c.message, message);
+    EXPECT_EQ(expected, t);
+    EXPECT_EQ(c.status, sundisk_parse_time_n(bytes.data(), c.text.size(), &t, nullptr, 0));
+  }
+  double t = 1;
+  char message[64];
+  EXPECT_EQ(SUNDISK_TIME_NULL, sundisk_parse_time_n(nullptr, 3, &t, message, sizeof message));
+  EXPECT_STREQ("the text is null", message);
+  EXPECT_EQ(sentinel, t);
+  EXPECT_EQ(SUNDISK_TIME_NULL, sundisk_parse_time_n("now", 3, nullptr, message, sizeof message));
+  EXPECT_STREQ("the result pointer is null", message);
+  EXPECT_EQ(SUNDISK_TIME_NOT_A_DATE, sundisk_parse_time_n(nullptr, 0, &t, message, sizeof message));
+}
+
+TEST(time_reentrant_test, zones_of_a_length) {
+  using namespace std::string_literals;
+  double t = 0;
+  ASSERT_EQ(SUNDISK_TIME_OK, sundisk_parse_time("2024-04-08T18:17:05Z", &t));
+  const struct {
+    std::string zone;
+    int status;
+    const char *text;
+  } cases[] = {
+      {"UTC", SUNDISK_OK, "2024.04.08_18:17:05_UTC"},
+      {"europe/paris", SUNDISK_OK, "2024.04.08_20:17:05_EUROPE/PARIS"},
+      {"UTC\0junk"s, SUNDISK_UNKNOWN_ZONE, ""},
+      {"\0"s, SUNDISK_UNKNOWN_ZONE, ""},
+      {"", SUNDISK_OK, "2024.04.08_18:17:05_"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string padded = c.zone + "EXTRA";  // not read
+    char out[64] = "x";
+    EXPECT_EQ(c.status, sundisk_format_time_n(out, sizeof out, padded.data(), c.zone.size(), 0, t));
+    EXPECT_STREQ(c.text, out);
+  }
+  char out[64] = "x";
+  EXPECT_EQ(SUNDISK_OK, sundisk_format_time_n(out, sizeof out, nullptr, 0, 0, t));
+  EXPECT_STREQ("2024.04.08_18:17:05_", out);
+  EXPECT_EQ(SUNDISK_NULL_ARGUMENT, sundisk_format_time_n(out, sizeof out, nullptr, 3, 0, t));
+  EXPECT_STREQ("", out);
+  EXPECT_EQ(SUNDISK_NULL_ARGUMENT, sundisk_format_time_n(nullptr, 64, "UTC", 3, 0, t));
+}
+
+// The historical functions take a null zone as the empty name (UTC's
+// clock, the shortest text) instead of reading through it.
+TEST(time_reentrant_test, historical_functions_take_a_null_zone) {
+  double t = 0;
+  ASSERT_EQ(SUNDISK_TIME_OK, sundisk_parse_time("2024-04-08T18:17:05Z", &t));
+  char out[64];
+  std::memset(out, 'x', sizeof out);
+  sprint_time(out, nullptr, 0, t);
+  EXPECT_STREQ("2024.04.08_18:17:05_", out);
+  char empty[] = "";
+  char same[64];
+  sprint_time(same, empty, 0, t);
+  EXPECT_STREQ(same, out);
+  EXPECT_EQ(0.0, zone_adjustment(nullptr));
+  EXPECT_EQ(-37.0, utc_adjustment(nullptr, t));
+  EXPECT_EQ(-37.0, tai_adjustment(nullptr, t - 37.0));
+  EXPECT_EQ(sentinel, sscan_time(nullptr));
+
+  // The Earth's state takes a null table path as "", the default table.
+  double by_null[6] = {1, 1, 1, 1, 1, 1}, by_empty[6] = {};
+  hc_earth_ephem(by_null, nullptr, 2451545.0);
+  hc_earth_ephem(by_empty, "", 2451545.0);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(by_empty[k], by_null[k]) << k;
+  EXPECT_NE(0.0, by_null[0]);
+  hc_earth_ephem(nullptr, nullptr, 2451545.0);  // nowhere to write: nothing
 }
 
 }  // namespace

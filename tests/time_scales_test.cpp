@@ -53,7 +53,12 @@ TEST(time_scales_test, zone_offsets) {
       {"BDT", -36000},   {"YST", -32400}, {"HDT", -32400},
       {"NZDT", 46800},   {"UTC", 0},      {"UT", 0},
       {"", 0},           {"pst", 0},      {"PSTX", 0},
-      {"+", -75600},     {"z", -162000},
+      // One character is a military letter as passed, upper case, or no
+      // zone: '+', 'z' and '~' used to take the letters' arithmetic
+      // (-21 h, -45 h, -49 h).
+      {"+", 0},          {"z", 0},        {"~", 0},
+      {"a", 0},          {"@", 0},        {"[", 0},
+      {"\x80", 0},       {"\xff", 0},     {"1", 3600},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string("'") + c.zone + "'");

@@ -44,6 +44,14 @@ void upper_case(char *s) {
   for (; *s; ++s) *s = upper(*s);
 }
 
+// A null zone of the historical functions is the empty name: a civil zone
+// of offset 0 whose text, the shortest, fits every buffer sized for a zone.
+char *zone_or_empty(char *zone) {
+  static char empty[1];
+  empty[0] = '\0';
+  return zone ? zone : empty;
+}
+
 void set_fields(civil_time_record &r, const civil_fields &f) {
   r.year = f.year;
   r.month = f.month;
@@ -88,6 +96,7 @@ extern "C" double sscan_time(const char *text) noexcept {
 }
 
 extern "C" void sprint_time(char *out, char *zone, int precision, double t) noexcept {
+  zone = zone_or_empty(zone);
   upper_case(zone);
   const std::string_view name(zone);
   const formatted f = format_time(out, longest_text(precision, name.size()), name, precision, t);
@@ -97,9 +106,12 @@ extern "C" void sprint_time(char *out, char *zone, int precision, double t) noex
   d.in_leap_second = f.in_leap_second;
 }
 
-extern "C" double zone_adjustment(const char *zone) noexcept { return zone_offset_s(zone); }
+extern "C" double zone_adjustment(const char *zone) noexcept {
+  return zone ? zone_offset_s(zone) : 0.0;
+}
 
 extern "C" double utc_adjustment(char *zone, double t) noexcept {
+  zone = zone_or_empty(zone);
   upper_case(zone);
   const zone_rule rule = zone_rule_of(zone);
   const clock_adjustment adjustment = utc_adjustment_for(rule, t);
@@ -110,6 +122,7 @@ extern "C" double utc_adjustment(char *zone, double t) noexcept {
 }
 
 extern "C" double tai_adjustment(char *zone, double clock_seconds) noexcept {
+  zone = zone_or_empty(zone);
   upper_case(zone);
   const zone_rule rule = zone_rule_of(zone);
   civil_time_record &d = state().dattim;
@@ -128,11 +141,10 @@ extern "C" int sundisk_parse_time(const char *text, double *t) noexcept {
   return status;
 }
 
-extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
-                                   double t) noexcept {
-  if (!out) return SUNDISK_NULL_ARGUMENT;
-  if (size > 0) out[0] = '\0';
-  if (!zone) return SUNDISK_NULL_ARGUMENT;
+namespace {
+
+int format_time_status(char *out, std::size_t size, std::string_view zone, int precision,
+                       double t) noexcept {
   switch (format_time(out, size, zone, precision, t).status) {
     case format_status::ok:
       return SUNDISK_OK;
@@ -142,6 +154,27 @@ extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone
       break;
   }
   return SUNDISK_BUFFER_TOO_SMALL;
+}
+
+}  // namespace
+
+extern "C" int sundisk_format_time(char *out, std::size_t size, const char *zone, int precision,
+                                   double t) noexcept {
+  if (!out) return SUNDISK_NULL_ARGUMENT;
+  if (size > 0) out[0] = '\0';
+  if (!zone) return SUNDISK_NULL_ARGUMENT;
+  return format_time_status(out, size, zone, precision, t);
+}
+
+extern "C" int sundisk_format_time_n(char *out, std::size_t size, const char *zone,
+                                     std::size_t zone_length, int precision, double t) noexcept {
+  if (!out) return SUNDISK_NULL_ARGUMENT;
+  if (size > 0) out[0] = '\0';
+  if (!zone && zone_length > 0) return SUNDISK_NULL_ARGUMENT;
+  const std::string_view name(zone ? zone : "", zone_length);
+  // A NUL would end the name for every other function: no zone has one.
+  if (name.find('\0') != std::string_view::npos) return SUNDISK_UNKNOWN_ZONE;
+  return format_time_status(out, size, name, precision, t);
 }
 
 // ---- Numbers ---------------------------------------------------------------

@@ -3,22 +3,23 @@
 #include <string_view>
 
 #include "time/parse.h"
+#include "time/region.h"
 #include "time/text.h"
 
 namespace sundisk::time_detail {
 
 namespace {
 
-constexpr const char *month_names[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char *month_names[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 int length_of(std::string_view s) { return static_cast<int>(s.size()); }
 
 // Why a field of a notation that reads is wrong, without the text.
-void why_text(const reading &r, const char *text, char *out, std::size_t size) {
+void why_text(const reading &r, std::string_view text, char *out, std::size_t size) {
   const failure_detail &w = r.why;
-  const std::string_view zone(text + w.zone_at, w.zone_length);
+  const std::string_view zone(text.data() + w.zone_at, w.zone_length);
   const auto date = [&](const char *format) {
     std::snprintf(out, size, format, static_cast<long long>(w.year), w.month, w.day);
   };
@@ -69,8 +70,7 @@ void why_text(const reading &r, const char *text, char *out, std::size_t size) {
       break;
     case parse_failure::scale_leap_second: {
       char name[max_zone_length + 1] = {};
-      for (std::size_t i = 0; i < zone.size() && i < sizeof name - 1; ++i)
-        name[i] = upper(zone[i]);
+      for (std::size_t i = 0; i < zone.size() && i < sizeof name - 1; ++i) name[i] = upper(zone[i]);
       std::snprintf(out, size, "%s has no leap seconds", name);
       break;
     }
@@ -83,22 +83,30 @@ void why_text(const reading &r, const char *text, char *out, std::size_t size) {
 
 }  // namespace
 
-std::size_t explain(const reading &r, const char *text, char *out, std::size_t size) noexcept {
+std::size_t explain(const reading &r, std::string_view text, char *out, std::size_t size) noexcept {
   char none[1];
   if (size == 0) out = none, size = 1;  // measure only
   int n = 0;
+  const int length = length_of(text);
   if (r.is_date) {
-    if (r.zone_known)
+    if (r.zone_known) {
       out[0] = '\0';
-    else
-      n = std::snprintf(out, size, "unknown zone '%.*s' in '%s'", length_of(r.zone),
-                        r.zone.data(), text);
+    } else {
+      // A region's file that is there but refused says why.
+      char refusal[320];
+      if (region_refusal(r.zone, refusal, sizeof refusal))
+        n = std::snprintf(out, size, "unknown zone '%.*s' in '%.*s' (%s)", length_of(r.zone),
+                          r.zone.data(), length, text.data(), refusal);
+      else
+        n = std::snprintf(out, size, "unknown zone '%.*s' in '%.*s'", length_of(r.zone),
+                          r.zone.data(), length, text.data());
+    }
   } else if (r.failure == parse_failure::unreadable) {
-    n = std::snprintf(out, size, "cannot read '%s' as a date", text);
+    n = std::snprintf(out, size, "cannot read '%.*s' as a date", length, text.data());
   } else {
     char why[96];
     why_text(r, text, why, sizeof why);
-    n = std::snprintf(out, size, "'%s' is not a date: %s", text, why);
+    n = std::snprintf(out, size, "'%.*s' is not a date: %s", length, text.data(), why);
   }
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

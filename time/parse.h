@@ -89,7 +89,7 @@ reading parse_time(const char *text, clock_source now) noexcept;
 // Writes into out[0 .. size) the reason, naming the text, why a reading is
 // not a date or has an unknown zone; "" for a good reading.  Cut to fit;
 // returns the length of the whole reason.
-std::size_t explain(const reading &r, const char *text, char *out, std::size_t size) noexcept;
+std::size_t explain(const reading &r, std::string_view text, char *out, std::size_t size) noexcept;
 
 }  // namespace sundisk::time_detail
 

@@ -142,22 +142,17 @@ void read_fields(reading &r, char *f1, char *f2, std::string_view zone2, std::st
   if (more_parts) return field_error(r, error_zone, text);
 
   if (parts == 4) {
-    // The fourth part holds the digits of the day's fraction, as written.
+    // The fourth part holds the digits of the day's fraction, as written:
+    // digits only, as the compact notation reads them after its point.
     const char *q = part[3];
-    while (is_space(*q)) ++q;
-    const bool negative = *q == '-';
-    if (*q == '+' || *q == '-') ++q;
-    if (!is_digit(*q)) return field_error(r, error_zone, text);
     const char *digits = q;
     while (is_digit(*q)) ++q;
-    if (*q != '\0') return field_error(r, error_zone, text);
+    if (q == digits || *q != '\0') return field_error(r, error_zone, text);
     char number[max_text_length + 16];
     char *out = std::to_chars(number, number + 16, day).ptr;
     *out++ = '.';
-    if (!negative) {
-      std::memcpy(out, digits, static_cast<std::size_t>(q - digits));
-      out += q - digits;
-    }
+    std::memcpy(out, digits, static_cast<std::size_t>(q - digits));
+    out += q - digits;
     double days = 0.0;
     std::from_chars(number, out, days);
     if (!fits_day(days)) return fail(r, range_failure(days));

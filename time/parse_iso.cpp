@@ -53,8 +53,8 @@ void misplaced_leap_second(reading &r, const zone_rule &zone, double minute_cloc
 }  // namespace
 
 // Whether a text is meant as ISO 8601: its year is followed by '-', or it
-// is a basic date (eight or seven digits) with a time.  No other notation
-// reads such a text.
+// is a basic date (eight or seven digits) with a time after 'T' or one
+// space.  No other notation reads such a text.
 bool looks_iso(const char *s) {
   const char *p = s;
   if (*p == '+' || *p == '-') ++p;
@@ -62,11 +62,12 @@ bool looks_iso(const char *s) {
   while (is_digit(*p)) ++p;
   if (p == digits) return false;
   if (*p == '-') return true;
-  return *p == 'T' && digits == s && (p - digits == 8 || p - digits == 7);
+  return (*p == 'T' || *p == ' ') && digits == s && (p - digits == 8 || p - digits == 7);
 }
 
 // Extended: [±Y]YYYY-MM-DD or YYYY-DDD, then T or one space and hh:mm,
-// hh:mm:ss or hh:mm:ss.f; basic: YYYYMMDDThhmm[ss[.f]] or YYYYDDDT....
+// hh:mm:ss or hh:mm:ss.f; basic: YYYYMMDDThhmm[ss[.f]] or YYYYDDDT...,
+// the 'T' or one space.
 // A zone Z, ±hh, ±hhmm or ±hh:mm may follow the time; instead of it,
 // _ZONE or (ZONE) may end the text.  Dates are of the proleptic Gregorian
 // calendar, every field in its range.  `s` is the upper-cased working copy
@@ -116,7 +117,7 @@ void read_iso(reading &r, char *s, const char *text, std::size_t length) {
   const char *second_text = nullptr;
   const char *second_end = nullptr;
   bool zero_fraction = true;
-  const bool has_time = *p == 'T' || (extended && *p == ' ');
+  const bool has_time = *p == 'T' || *p == ' ';
   if (has_time) {
     ++p;
     if (!digits_at(p, 2, hour)) return unreadable();

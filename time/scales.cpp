@@ -111,8 +111,9 @@ zone_offset fixed_zone_offset(std::string_view name, bool fold) noexcept {
   if (numeric_offset(name, numeric)) return {true, numeric};
   if (name.size() == 1) {
     // Military letters: A..I east 1..9 h, J repeats I, K..M 10..12 h, N..Y
-    // west 1..12 h, Z Greenwich.  Other characters follow the same rule.
-    const int c = static_cast<signed char>(fold ? upper(name[0]) : name[0]);
+    // west 1..12 h, Z Greenwich.  No other character is a zone.
+    const char c = fold ? upper(name[0]) : name[0];
+    if (c < 'A' || c > 'Z') return {false, 0.0};
     if (c <= 'I') return {true, (c - 64) * hour_s};
     if (c <= 'M') return {true, (c - 65) * hour_s};
     if (c == 'Z') return {true, 0.0};

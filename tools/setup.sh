@@ -7,7 +7,7 @@ sundisk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What the program needs to build and run; its default table is made from
 # casacore's DE405.  ./run installs these.
 sundisk_run_packages=(
-  cmake ninja-build g++ gcc liberfa-dev libhowardhinnant-date-dev tzdata
+  cmake ninja-build g++ gcc liberfa-dev tzdata
   python3-casacore casacore-data-jpl-de405
 )
 # What the tests add (./test): DE200 for the tables read beside the

@@ -14,8 +14,8 @@
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
  * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
- * read from its files, with Hinnant's date library for their POSIX rules;
- * each region is read on the first use of its name and kept.
+ * read from its files (TZif, RFC 8536) with their POSIX rules; each region
+ * is read on the first use of its name and kept.
  */
 #ifndef SUNDISK_TIME_H
 #define SUNDISK_TIME_H
@@ -39,13 +39,14 @@ extern "C" {
  *            compact   Y.M.D with D a decimal day, no '_'  '2010.01.01.5'
  *                      (UTC)
  *            field     Y.M.D_h:m[:s][_ZONE]  "1999.12.31_17:21:13.2386_UT"
- *                      Y.M.D.F[_ZONE], F the digits of the day's fraction
- *                      (UTC)
+ *                      Y.M.D.F[_ZONE], F the digits of the day's fraction,
+ *                      digits only (no sign, no white space) (UTC)
  *            JD        JD_J[_ZONE]           'JD_2451545.0'   (TDT)
  *            MJD       MJD_J[_ZONE]          'MJD_51544.5_UT' (TDT)
  *            ISO 8601  '2024-04-08T18:17:05.25Z', '2024-04-08 18:17',
  *                      '2024-04-08' (00:00), '2024-099T18:17' (ordinal),
- *                      '20240408T181705', '2024-04-08T18:17+02:00',
+ *                      '20240408T181705', '20240408 181705',
+ *                      '2024-04-08T18:17+02:00',
  *                      '2024-04-08T18:17_TAI', '2024-04-08T18:17:05(TAI)'
  *                      (UTC); Note 4
  *            now       'now': the system clock's instant, UTC with the
@@ -107,9 +108,17 @@ extern "C" {
  *      are read from the database's files ($TZDIR, else
  *      /usr/share/zoneinfo); after a file's last transition its rule
  *      (summer time included) holds, before its first its local mean
- *      time.
+ *      time.  A file that is no regular file (a folder, a FIFO), is larger
+ *      than 1 MiB, or is not TZif data of version 2 or later as RFC 8536
+ *      has it (offsets of -89999 .. 93599 s, counts that fit the file,
+ *      transitions ascending, a footer that is a POSIX TZ rule, RFC 8536's
+ *      transition times of -167 .. 167 h included) or counts leap seconds
+ *      (the right/ files) names no region; sundisk_parse_time_reason says
+ *      why.  Files are opened without waiting and read once.
  *   6) Names no rule knows are civil zones of offset 0 (UTC);
- *      sundisk_parse_time reports them with a status of their own.
+ *      sundisk_parse_time reports them with a status of their own.  A
+ *      one-character zone is a military letter or unknown: '~' and '1a'
+ *      are no zones.
  *   7) Texts over 255 characters, zones over 7 characters (regions
  *      excepted), readings that are not finite and readings outside the
  *      years -999999 .. 999999 are failures (the sentinel).
@@ -124,7 +133,8 @@ double sscan_time(const char *text) SUNDISK_NOEXCEPT;
  *   zone       writable NUL-terminated zone or scale name, as sscan_time
  *              reads it (a region's name prints the region's local time,
  *              summer time included); upper-cased in place, and printed
- *              so.
+ *              so.  Null is the empty name: UTC's clock, the text ending
+ *              in '_' (the shortest text).
  *   precision  > 0: seconds with that many decimals, zero-filled to
  *              precision + 3 characters ('05.250' for 3);
  *              0: whole seconds (exact halves to even: 00.5 s prints as
@@ -166,7 +176,8 @@ void sprint_time(char *out, char *zone, int precision, double t) SUNDISK_NOEXCEP
 /* zone_adjustment: offset of a civil zone from UTC.
  *
  * Given:
- *   zone   NUL-terminated name, compared as passed (upper-case it first).
+ *   zone   NUL-terminated name, compared as passed (upper-case it first);
+ *          null gives 0.
  *
  * Returned (function value):
  *          seconds to add to a UTC reading to get the zone's, east positive.
@@ -175,8 +186,9 @@ void sprint_time(char *out, char *zone, int precision, double t) SUNDISK_NOEXCEP
  *            digits of hours ('+2' 7200, '-08' -28800), three or four
  *            digits as hhmm ('+0530' 19800, '-0800') or hh:mm ('+05:30'),
  *            minutes 0..59, nothing after them;
- *          one character: the military zones (A..I +1..+9 h, J +9 h,
- *            K..M +10..+12 h, N..Y -1..-12 h, Z 0);
+ *          one letter A..Z, upper case: the military zones (A..I
+ *            +1..+9 h, J +9 h, K..M +10..+12 h, N..Y -1..-12 h, Z 0);
+ *            any other one character ('a', '~') is unknown, 0;
  *          a name, in hours: PST -8, YDT -8, MST -7, PDT -7, CST -6,
  *            MDT -6, EST -5, CDT -5, AST -4, EDT -4, ADT -3, GMT 0, WET 0,
  *            CET +1, BST +1, EET +2, SST +8, WST +8, JST +9, JDT +10,
@@ -199,7 +211,8 @@ double zone_adjustment(const char *zone) SUNDISK_NOEXCEPT;
 /* utc_adjustment: from an epoch time to the clock of a zone or scale.
  *
  * Given:
- *   zone   writable NUL-terminated name; upper-cased in place.
+ *   zone   writable NUL-terminated name; upper-cased in place; null is the
+ *          empty name (UTC's clock).
  *   t      epoch time, seconds.
  *
  * Returned (function value):
@@ -218,7 +231,8 @@ double utc_adjustment(char *zone, double t) SUNDISK_NOEXCEPT;
 /* tai_adjustment: from the clock of a zone or scale back to an epoch time.
  *
  * Given:
- *   zone           writable NUL-terminated name; upper-cased in place.
+ *   zone           writable NUL-terminated name; upper-cased in place;
+ *                  null is the empty name (UTC's clock).
  *   clock_seconds  seconds since 1977.01.01_00:00:00 on that clock.
  *
  * Returned (function value):
@@ -306,7 +320,10 @@ int sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
  *                  the leap second of <YYYY-MM-DD> is 23:59:60 UTC;
  *                  <SCALE> has no leap seconds
  *              unknown zone '<ZONE>' in '<text>'
- *                  (SUNDISK_TIME_UNKNOWN_ZONE; the zone as typed)
+ *                  (SUNDISK_TIME_UNKNOWN_ZONE; the zone as typed);
+ *                  for a region whose file is there but refused
+ *                  (sscan_time's Note 5) the path and why follow in
+ *                  parentheses: (<path>: is not a regular file)
  *              the text is null / the result pointer is null
  *                  (SUNDISK_TIME_NULL)
  *
@@ -315,6 +332,34 @@ int sundisk_parse_time(const char *text, double *t) SUNDISK_NOEXCEPT;
  */
 int sundisk_parse_time_reason(const char *text, double *t, char *message,
                                size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_parse_time_n: sundisk_parse_time_reason for a text of a given
+ * length, which need not end with a NUL and may hold one; for callers whose
+ * texts carry their lengths (lines of a list, Python's str).
+ *
+ * Given:
+ *   text     length bytes (null when length is 0)
+ *   length   bytes of text
+ *   size     bytes of message, NUL included; message may be null when 0
+ *
+ * Returned:
+ *   t        as for sundisk_parse_time
+ *   message  as for sundisk_parse_time_reason, and for a text holding a
+ *            NUL byte: '<text>' is not a date: it holds a NUL byte
+ *            (byte <N>), the NUL shown as \0, N counted from 1
+ *
+ * Returned (function value):
+ *          as for sundisk_parse_time; SUNDISK_TIME_NOT_A_DATE for a text
+ *          holding a NUL (no reader stops there and reads what precedes
+ *          it: '2024-04-08\0T18:17Z' is no date, not 00:00 of that day).
+ *
+ * Notes:
+ *   1) A text without NUL reads exactly as sundisk_parse_time reads it.
+ *      No notation holds a control byte or a byte above 0x7e, but in a
+ *      zone name that is then unknown (SUNDISK_TIME_UNKNOWN_ZONE).
+ */
+int sundisk_parse_time_n(const char *text, size_t length, double *t, char *message,
+                         size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_format_time: write an epoch time as a date-time text on a
  * zone's clock; shares nothing between calls.
@@ -348,6 +393,19 @@ int sundisk_parse_time_reason(const char *text, double *t, char *message,
  *      reads it as the first.
  */
 int sundisk_format_time(char *out, size_t size, const char *zone, int precision, double t) SUNDISK_NOEXCEPT;
+
+/* sundisk_format_time_n: sundisk_format_time for a zone name of a given
+ * length, which need not end with a NUL.
+ *
+ * Given:    zone, zone_length  the name's bytes (zone may be null when
+ *                              zone_length is 0: the empty name)
+ *           out, size, precision, t  as for sundisk_format_time
+ * Returned: out  as for sundisk_format_time; "" on failure
+ * Returned (function value):
+ *           as for sundisk_format_time, and SUNDISK_UNKNOWN_ZONE for a
+ *           name holding a NUL byte ('UTC\0junk' is no zone: not UTC). */
+int sundisk_format_time_n(char *out, size_t size, const char *zone, size_t zone_length,
+                          int precision, double t) SUNDISK_NOEXCEPT;
 
 /* ---- Numbers: instants without text ------------------------------------ */
 
