@@ -55,6 +55,39 @@ BENCHMARK(observe_record_change);
 void observe_iau_cached(benchmark::State &st) { observe(st, 60.0, SUNDISK_MODEL_IAU); }
 BENCHMARK(observe_iau_cached);
 
+// One observer's view from a state (Solar Orbiter-like, in hae, with its
+// velocity), a body and the Earth's centre: each against
+// observe_cached's two views from a site, in the same run.
+void observe_from(benchmark::State &st, const sundisk_observer &observer, int model) {
+  open_table table;
+  if (!table.t) {
+    st.SkipWithError("default table absent");
+    return;
+  }
+  sundisk_view view;
+  bool other = false;
+  const sundisk_options options{model, 0};
+  for (auto _ : st) {
+    sundisk_observe_from(table.t, other ? t0 + 60.0 : t0, &observer, &options, &view, nullptr, 0);
+    other = !other;
+    benchmark::DoNotOptimize(view);
+  }
+  st.counters["calls/s"] = benchmark::Counter(static_cast<double>(st.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+constexpr sundisk_observer hae_state{SUNDISK_OBSERVER_STATE, {}, 0, SUNDISK_FRAME_HAE,
+                                     {-4.1e7, 7.9e7, 3.0e6, -31.0, -13.5, 2.1}, 1, 0};
+constexpr sundisk_observer mars{SUNDISK_OBSERVER_BODY, {}, SUNDISK_MARS, 0, {}, 0, 0};
+constexpr sundisk_observer earth{SUNDISK_OBSERVER_EARTH, {}, 0, 0, {}, 0, 0};
+void observe_from_hae_state(benchmark::State &st) { observe_from(st, hae_state, SUNDISK_MODEL_CLASSIC); }
+BENCHMARK(observe_from_hae_state);
+void observe_from_hae_state_iau(benchmark::State &st) { observe_from(st, hae_state, SUNDISK_MODEL_IAU); }
+BENCHMARK(observe_from_hae_state_iau);
+void observe_from_mars(benchmark::State &st) { observe_from(st, mars, SUNDISK_MODEL_CLASSIC); }
+BENCHMARK(observe_from_mars);
+void observe_from_earth(benchmark::State &st) { observe_from(st, earth, SUNDISK_MODEL_CLASSIC); }
+BENCHMARK(observe_from_earth);
+
 // The site, the time quantities and both views from a given Earth state.
 void geometry_alone(benchmark::State &st) {
   using namespace sundisk;

@@ -120,11 +120,15 @@ turning solar_axes() {
 }
 
 // The ICRS axes to the mean ecliptic and equinox of J2000, as astropy's
-// HeliocentricMeanEcliptic has them.
+// HeliocentricMeanEcliptic has them; the same at every instant, so made
+// once.
 turning ecliptic_j2000() {
-  double r[3][3];
-  eraEcm06(j2000_jd, 0.0, r);
-  return fixed(r);
+  static const turning axes = [] {
+    double r[3][3];
+    eraEcm06(j2000_jd, 0.0, r);
+    return fixed(r);
+  }();
+  return axes;
 }
 
 // What the frames of one instant share.
@@ -175,16 +179,19 @@ turning carrington(const instant &q, double distance_km, double radial_km_s) {
 
 // The Sun's pole, x its ascending node on the mean ecliptic of J2000.
 turning inertial() {
-  const turning e = ecliptic_j2000();
-  double ecliptic_pole[3], pole[3], x[3], y[3], m;
-  std::memcpy(ecliptic_pole, e.r[2], sizeof ecliptic_pole);
-  std::memcpy(pole, solar_e3, sizeof pole);
-  eraPxp(ecliptic_pole, pole, x);
-  eraPn(x, &m, x);
-  eraPxp(pole, x, y);
-  const double r[3][3] = {
-      {x[0], x[1], x[2]}, {y[0], y[1], y[2]}, {solar_e3[0], solar_e3[1], solar_e3[2]}};
-  return fixed(r);
+  static const turning axes = [] {
+    const turning e = ecliptic_j2000();
+    double ecliptic_pole[3], pole[3], x[3], y[3], m;
+    std::memcpy(ecliptic_pole, e.r[2], sizeof ecliptic_pole);
+    std::memcpy(pole, solar_e3, sizeof pole);
+    eraPxp(ecliptic_pole, pole, x);
+    eraPn(x, &m, x);
+    eraPxp(pole, x, y);
+    const double r[3][3] = {
+        {x[0], x[1], x[2]}, {y[0], y[1], y[2]}, {solar_e3[0], solar_e3[1], solar_e3[2]}};
+    return fixed(r);
+  }();
+  return axes;
 }
 
 // The mean ecliptic of date, turned about its pole to the Earth and then
@@ -203,11 +210,14 @@ turning earth_ecliptic(const instant &q, bool rates) {
 // sunpy's GEI: the mean ecliptic of J2000 turned back by the obliquity of
 // J2000, that is the mean equator and equinox of J2000.
 turning earth_equatorial() {
-  turning t = ecliptic_j2000();
-  double back[3][3];
-  eraIr(back);
-  eraRx(-eraObl06(j2000_jd, 0.0), back);
-  return compose(fixed(back), t);
+  static const turning axes = [] {
+    turning t = ecliptic_j2000();
+    double back[3][3];
+    eraIr(back);
+    eraRx(-eraObl06(j2000_jd, 0.0), back);
+    return compose(fixed(back), t);
+  }();
+  return axes;
 }
 
 int earth_fixed(const instant &q, double t, bool rates, turning &axes, std::string &message) {
