@@ -390,17 +390,17 @@ bool read_state(std::string_view what, std::string_view text, observer_spec &obs
   }
   double v[6] = {};
   int n = 0;
-  std::string_view rest = text.substr(colon + 1);
-  while (n < 6) {
+  // Up to six numbers separated by commas; a seventh, or a field that is
+  // no number, refuses the whole.
+  for (std::string_view rest = text.substr(colon + 1);;) {
     const auto comma = rest.find(',');
-    if (!whole_number(rest.substr(0, comma), v[n])) {
+    if (n == 6 || !whole_number(rest.substr(0, comma), v[n])) {
       n = -1;
       break;
     }
     ++n;
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
-    if (n == 6) n = -1;  // a seventh number
   }
   if (n != 3 && n != 6) {
     reason = std::string(what) + ": " + quoted(text) +

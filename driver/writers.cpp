@@ -83,6 +83,7 @@ class row_buffer {
     *end_++ = c;
   }
   void add(std::string_view s) {
+    if (s.empty()) return;
     if (s.size() > sizeof text_) {
       flush();
       out_.append(s);
