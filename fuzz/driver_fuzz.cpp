@@ -94,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (name == "-carr") carrington = true;
   }
+  // Runs whose instants or observer come from files (a header, a
+  // trajectory) write what those files give; only the statuses and the
+  // refusals are checked for them.
+  bool from_files = false;
+  for (const std::string &a : args)
+    for (const char *option : {"-header", "-trajectory", "-check"})
+      from_files = from_files || a.rfind(option, 0) == 0 || a.rfind(std::string("-") + option, 0) == 0;
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -112,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                    : format == "json" ? 1
                                    : format == "fits" ? 31
                                                       : 5;
+  if (from_files && status != sundisk::exit_usage) {
+    check(status == sundisk::exit_ok || status == sundisk::exit_ephemeris_failed);
+    std::free(out_text);
+    std::free(err_text);
+    return 0;
+  }
   switch (status) {
     case sundisk::exit_ok:
       // -carr names its instant on a line of its own before the report.
