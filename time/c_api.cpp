@@ -343,16 +343,8 @@ extern "C" int sundisk_delta_t(double t, double *seconds, double *uncertainty_s)
   if (seconds) *seconds = 0.0;
   if (uncertainty_s) *uncertainty_s = 0.0;
   if (!seconds || !uncertainty_s) return SUNDISK_NULL_ARGUMENT;
-  const double tt_clock_s = t + sundisk::tt_minus_tai_s;
-  if (!usable_clock(tt_clock_s)) return SUNDISK_BAD_TIME;
-  const clock_split split = split_clock(tt_clock_s);
-  const civil_date date = gregorian_from_days(split.day);
-  const std::int64_t first = days_from_gregorian(date.year, 1, 1);
-  const double year_s =
-      static_cast<double>(days_from_gregorian(date.year + 1, 1, 1) - first) * sundisk::seconds_per_day;
-  const delta_t_value v = delta_t_at(
-      date.year +
-      (static_cast<double>(split.day - first) * sundisk::seconds_per_day + split.second_of_day) / year_s);
+  if (!usable_clock(t) || !usable_clock(t + sundisk::tt_minus_tai_s)) return SUNDISK_BAD_TIME;
+  const delta_t_value v = delta_t_of(t);
   *seconds = v.seconds;
   *uncertainty_s = v.uncertainty_s;
   return v.in_range ? SUNDISK_OK : SUNDISK_OUTSIDE_TABLE;

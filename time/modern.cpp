@@ -144,6 +144,22 @@ double delta_t_in_day(std::int64_t day, double second) noexcept {
   return espenak_meeus(y.year, y.y);
 }
 
+delta_t_value delta_t_of(double t) noexcept {
+  std::int64_t day = 0;
+  double second = 0.0;
+  if (t < static_cast<double>(day_1960 * seconds_per_day_int) + early_offset_s(day_1960, 0.0)) {
+    const utc_reading u = early_utc_of(t);
+    day = day_of(u.clock_s);
+    second = u.utc_s - static_cast<double>(day * seconds_per_day_int);
+  } else {
+    const double tt = t + sundisk::tt_minus_tai_s;
+    day = day_of(tt);
+    second = tt - static_cast<double>(day * seconds_per_day_int);
+  }
+  const year_reading y = decimal_year(day, second);
+  return {espenak_meeus(y.year, y.y), espenak_meeus_sigma(y.y), y.y >= -1999.0 && y.y <= 3000.0};
+}
+
 double early_offset_s(std::int64_t day, double second) noexcept {
   if (day < day_1960) return delta_t_in_day(day, second) - sundisk::tt_minus_tai_s;
   // eraDat's offset at 0h and its rate per day, as eraUtctai takes them.

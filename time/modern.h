@@ -34,6 +34,10 @@ delta_t_value delta_t_at(double year) noexcept;
 // seconds into it, its polynomial chosen by the day's year.
 double delta_t_in_day(std::int64_t day, double second) noexcept;
 
+// Delta T at an epoch time: at its UT1 reading before 1960 (the value
+// the modern reading takes), at its TT date after.
+delta_t_value delta_t_of(double t) noexcept;
+
 // TAI - UTC (TAI - UT1 before 1960) for a reading `second` seconds into a
 // UTC day before 1972, by that day's rule (so past its end too).
 double early_offset_s(std::int64_t day, double second) noexcept;

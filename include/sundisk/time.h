@@ -723,7 +723,8 @@ int sundisk_tai_minus_utc_with(double t, int mode, double *seconds) SUNDISK_NOEX
  *           SUNDISK_OUTSIDE_TABLE outside the model's years -1999 ..
  *           3000 (seconds then the model's parabola, extrapolated).
  * Notes:
- *   1) The argument is the decimal year of the instant's TT date,
+ *   1) The argument is the decimal year of the instant's UT1 date (its
+ *      TT date from 1960),
  *      proleptic Gregorian (the model's months, y = year + (month -
  *      0.5)/12, differ by under half a month; its years before 1582
  *      are Julian: some ten days, 0.3 s of Delta T at year 0).  Each
