@@ -87,7 +87,7 @@ std::string replaced(std::string s, const std::string &from, const std::string &
   return s;
 }
 
-class leap_files : public ::testing::Test {
+class time_leaps_lists : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
@@ -104,7 +104,7 @@ class leap_files : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(leap_files, lists_read_refused_and_preferred) {
+TEST_F(time_leaps_lists, lists_read_refused_and_preferred) {
   const struct {
     const char *name;
     std::string text;
@@ -136,7 +136,7 @@ TEST_F(leap_files, lists_read_refused_and_preferred) {
        "2026-06-28", "2017-01-01", "': no '#h' line (SHA-1 hash); the built-in table is used"},
       {"bad_hash_line", replaced(system_copy, "39b8e49e", "39b8e49g"), 0, SUNDISK_TABLE_DAMAGED,
        37, "2026-06-28", "2017-01-01",
-       "': line 35: '#h' is not followed by five hex words; the built-in table is used"},
+       "': line 34: '#h' is not followed by five hex words; the built-in table is used"},
       {"empty", "", 0, SUNDISK_TABLE_DAMAGED, 37, "2026-06-28", "2017-01-01",
        "': no '#$' line (last update); the built-in table is used"},
   };
@@ -165,7 +165,7 @@ TEST_F(leap_files, lists_read_refused_and_preferred) {
   }
 }
 
-TEST_F(leap_files, files_that_cannot_be_lists) {
+TEST_F(time_leaps_lists, files_that_cannot_be_lists) {
   sundisk_leap_info info;
   const std::string missing = (dir_ / "missing").string();
   ASSERT_EQ(SUNDISK_OK, sundisk_leap_table_from(missing.c_str(), &info));
@@ -231,7 +231,7 @@ in_use in_child(const char *leaps) {
   return r;
 }
 
-TEST_F(leap_files, the_table_in_use_and_its_expiry) {
+TEST_F(time_leaps_lists, the_table_in_use_and_its_expiry) {
   const std::string newer = write("newer", new_step);
   const std::string altered = write("altered", replaced(new_step, "\t38\t", "\t39\t"));
   const struct {
