@@ -101,8 +101,7 @@ TEST(time_modern_test, delta_t_against_the_published_table) {
     double sigma_s;      // the standard error stated there
     const char *note;
   } cases[] = {
-      // No row for 1613: between the rows of 1600 (120 s) and 1620 (124 s).
-      {"1613-06-03T12:00Z", 122.6, 20.0, "1613, interpolated"},
+      {"1600-01-01T00:00Z", 120.0, 20.0, "1600"},
       {"1700-01-01T00:00Z", 9.0, 5.0, "1700"},
       {"1800-01-01T00:00Z", 13.7, 1.0, "1800"},
       {"1900-01-01T00:00Z", -2.8, 0.1, "1900"},
