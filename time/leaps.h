@@ -73,6 +73,16 @@ leap_choice choose_leaps(const char *path, bool missing_is_silent) noexcept;
 const leap_choice &leaps_in_use() noexcept;
 inline const leap_table &leap_table_in_use() noexcept { return leaps_in_use().table; }
 
+// The table that answers at an instant or clock reading x (either: they
+// differ by less than the margin): before the built-in table's expiry, the
+// built-in one, which every list that may be used agrees with there, so
+// that a run of such instants reads no file; from it on, the table in use.
+inline const leap_table &leap_table_at(double x) noexcept {
+  constexpr double margin_s = 2 * 86400.0;  // zones, and TAI - UTC
+  const leap_table &builtin = builtin_leap_table();
+  return x < builtin.expiry_t() - margin_s ? builtin : leap_table_in_use();
+}
+
 }  // namespace sundisk::time_detail
 
 #endif  // SUNDISK_TIME_LEAPS_H

@@ -196,7 +196,7 @@ outcome<double> tai_minus_utc(double t, time_reading mode) noexcept {
   if (!usable_clock(t)) return {SUNDISK_BAD_TIME, 0.0};
   if (mode == time_reading::modern && t < epoch_1972_s) return {SUNDISK_OK, t - early_utc_of(t).utc_s};
   // Steps reached; inside an inserted second, the count before it.
-  const std::span<const double> steps = leap_table_in_use().epochs();
+  const std::span<const double> steps = leap_table_at(t).epochs();
   return {SUNDISK_OK,
           static_cast<double>(std::upper_bound(steps.begin(), steps.end(), t) - steps.begin())};
 }

@@ -162,7 +162,7 @@ clock_adjustment utc_adjustment_for(const zone_rule &zone, double t) noexcept {
   if (!zone.civil()) return {zone.offset_s, false, 0.0};
   // The steps reached at t: those whose inserted second has begun.  (For a
   // NaN, none.)
-  const std::span<const double> steps = leap_table_in_use().epochs();
+  const std::span<const double> steps = leap_table_at(t).epochs();
   const auto reached = std::partition_point(steps.begin(), steps.end(),
                                             [t](double step) { return step - 1.0 <= t; });
   const auto n = reached - steps.begin();
@@ -176,7 +176,7 @@ double tai_adjustment_for(const zone_rule &zone, double clock_s, bool in_leap_se
   if (!zone.civil()) return zone.offset_s;
   const double offset = offset_at_local(zone, clock_s);
   const double utc = clock_s - offset;
-  const std::span<const double> steps = leap_table_in_use().clocks();
+  const std::span<const double> steps = leap_table_at(utc).clocks();
   auto n = std::partition_point(steps.begin(), steps.end(),
                                 [utc](double step) { return step <= utc; }) -
            steps.begin();
@@ -187,7 +187,7 @@ double tai_adjustment_for(const zone_rule &zone, double clock_s, bool in_leap_se
 }
 
 bool leap_step_at(double utc_clock_s) noexcept {
-  const std::span<const double> steps = leap_table_in_use().clocks();
+  const std::span<const double> steps = leap_table_at(utc_clock_s).clocks();
   return std::binary_search(steps.begin(), steps.end(), utc_clock_s);
 }
 
