@@ -67,6 +67,10 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.table = options.table.empty() ? pleph_default_table() : options.table;
   context.options = options.model;
   context.extended = options.extended;
+  context.view = options.view;
+  context.date_key = options.date_key;
+  context.digits = options.digits;
+  context.list = options.list;
   return run_instants(options, context, in, out, err);
 }
 

@@ -157,6 +157,17 @@ bool read_duration(std::string_view what, std::string_view text, double &s, std:
   return true;
 }
 
+int fraction_digits(std::string_view text) {
+  const auto point = text.rfind('.');
+  if (point == std::string_view::npos || point == 0 ||
+      !std::isdigit(static_cast<unsigned char>(text[point - 1])))
+    return 0;
+  int n = 0;
+  for (std::size_t i = point + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    ++n;
+  return n;
+}
+
 bool read_instant(const char *text, double &t, std::string &reason) {
   double parsed = 0;
   char why[512];
@@ -262,7 +273,10 @@ std::string model_names() {
   return list;
 }
 
-enum class option_id { table, lon, lat, alt, to, step, count, format, jobs, model, rsun, carr, extended };
+enum class option_id {
+  table, lon, lat, alt, to, step, count, format, jobs, model, rsun, carr, extended,
+  view, datekey, digits
+};
 
 // Every option in both its spellings: the program's own, a dash and a
 // word, and the GNU one.
@@ -280,12 +294,33 @@ constexpr option_spelling known_options[] = {
     {"-j", "--jobs", option_id::jobs, true},     {"-model", "--model", option_id::model, true},
     {"-rsun", "--rsun", option_id::rsun, true},  {"-carr", "--carr", option_id::carr, true},
     {"-x", "--extended", option_id::extended, false},
+    {"-view", "--view", option_id::view, true},  {"-datekey", "--datekey", option_id::datekey, true},
+    {"-digits", "--digits", option_id::digits, true},
 };
+
+// The FITS keywords an instant may stand under (Thompson 2006 and the
+// SolarSoft habit: the start, the middle, the time of the observation).
+constexpr std::string_view date_keys[] = {"DATE-OBS", "DATE-AVG", "T_OBS"};
 
 const option_spelling *option_named(std::string_view name) {
   for (const auto &o : known_options)
     if (name == o.single || name == o.gnu) return &o;
   return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The last second the calendar of the writers names.
+double last_epoch_s() {
+  static const double last = [] {
+    sundisk_civil end{999999, 12, 31, 23, 59, 59.0, 0};
+    double t = 0;
+    sundisk_time_from_civil(&end, "UTC", &t);
+    return t;
+  }();
+  return last;
 }
 
 }  // namespace
@@ -393,10 +428,40 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         end_text = value;
         have_end = true;
         break;
-      case option_id::step:
+      case option_id::step: {
         ok = read_duration(what, value, options.step_s, reason);
+        const std::string_view v = value;
+        options.step_on_utc = !v.empty() && (v.back() == 'm' || v.back() == 'h' || v.back() == 'd');
+        if (ok && options.step_s < shortest_step_s) {
+          reason = what + ": " + quoted(value) +
+                   " is shorter than 1 microsecond, the finest step a series has";
+          ok = false;
+        }
         have_step = true;
         break;
+      }
+      case option_id::view:
+        ok = viewpoint_from_name(value, options.view);
+        if (!ok) reason = what + ": " + quoted(value) + " is not a viewpoint (site, earth)";
+        break;
+      case option_id::datekey: {
+        std::string key = value;
+        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ok = false;
+        for (const std::string_view k : date_keys) ok = ok || key == k;
+        if (ok)
+          options.date_key = key;
+        else
+          reason = what + ": " + quoted(value) + " is not a date keyword (DATE-OBS, DATE-AVG, T_OBS)";
+        break;
+      }
+      case option_id::digits: {
+        std::int64_t n = -1;
+        ok = whole_integer(value, n) && n <= 9;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a count of decimals (0 to 9)";
+        options.digits = static_cast<int>(n);
+        break;
+      }
       case option_id::count: {
         std::int64_t n = 0;
         ok = whole_integer(value, n) && n >= 1;
@@ -480,6 +545,13 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         return false;
       }
       options.count = static_cast<std::int64_t>(std::floor(steps * (1 + 1e-12) + 1e-9)) + 1;
+    }
+    // Refused here, in calendar terms, rather than instant by instant with
+    // numbers no calendar names.
+    const double last = options.t + static_cast<double>(options.count - 1) * options.step_s;
+    if (!(last <= last_epoch_s())) {
+      reason = "-step and -n: the series would end after the year 999999";
+      return false;
     }
   }
   return true;
