@@ -407,7 +407,7 @@ void append_fits(const run_context &run, const record &r, std::string &out) {
   number_card(out, "RSUN_OBS", v.radius_arcsec, c.radius);
   number_card(out, "RSUN_ARC", v.radius_arcsec, c.radius);
   number_card(out, "SUN_TIME", p.dsun_m / light_m_per_s, "[s] light time from the Sun's centre");
-  number_card(out, "SURF_LT", v.light_time_s, c.surface);
+  number_card(out, "SURF_LT", v.light_time_s, "[s] light time from the nearest surface point");
   append_card(out, "CREATOR", fits_string(std::string("sundisk ") + version_text), false,
               "program that computed these cards");
   append_card(out, "EPHEMFIL", fits_string(table_file(run.table)), false, "ephemeris table");

@@ -129,14 +129,17 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   const ran missing = sundisk({reference, "-f", "/nonexistent.405"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out.find('\n'), missing.out.size() - 1) << "header line only";
-  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent.405\" for read\n");
+  EXPECT_EQ(missing.err,
+            "** Error: Unable to open file \"/nonexistent.405\" for read: No such file or "
+            "directory\n");
 
   if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
   const ran outside = sundisk({"2100.01.01_00:00"});
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
-  EXPECT_EQ(outside.err.rfind("Requested JED not within ephemeris limits:\n", 0), 0u) << outside.err;
+  EXPECT_EQ(outside.err.rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u)
+      << outside.err;
 }
 
 TEST(binary_test, extreme_command_lines_end_at_once) {

@@ -516,17 +516,24 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
   EXPECT_EQ(missing.status, exit_ephemeris_failed);
   EXPECT_EQ(missing.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n");
-  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent/table.405\" for read\n");
+  // The reader's words, then the system's reason.
+  EXPECT_EQ(missing.err,
+            "** Error: Unable to open file \"/nonexistent/table.405\" for read: No such file or "
+            "directory\n");
 
   if (!have_default_table()) GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
   const ran outside = run_with({"1959.12.01_00:00"});
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1959.12.01_00:00:00_UT\n");
-  EXPECT_EQ(outside.err, std::string("Requested JED not within ephemeris limits:\n"
-                                     "2436903.500373 < 2436912.500000 || > 2473488.500000\n"
-                                     "sundisk: 1959.12.01_00:00:00_UT is outside the table ") +
-                             pleph_default_table() + " (1959.12.10 to 2060.01.30)\n");
+  // The span to the second, its ends inward: never a contradiction.
+  EXPECT_EQ(outside.err, std::string("sundisk: 1959.12.01_00:00:00_UT is outside the table ") +
+                             pleph_default_table() +
+                             " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
+  const ran end = run_with({"2060.01.30_00:00"});
+  EXPECT_EQ(end.err, std::string("sundisk: 2060.01.30_00:00:00_UT is outside the table ") +
+                         pleph_default_table() +
+                         " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -616,9 +623,11 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
   ASSERT_EQ(lines.size(), 1u + 25 * 2);
   std::string header = "time_utc,viewpoint";
   for (const sundisk_field &f : view_fields()) header += std::string(",") + f.name;
-  EXPECT_EQ(lines[0], header);
-  EXPECT_EQ(lines[1].substr(0, 31), "2024-04-08T00:00:00.000Z,earth,");
-  EXPECT_EQ(lines[50].substr(0, 30), "2024-04-09T00:00:00.000Z,site,");
+  EXPECT_EQ(lines[0], header + ",model,table");
+  EXPECT_EQ(lines[1].substr(0, 34), "2024-04-08T00:00:00.000000Z,earth,");
+  EXPECT_EQ(lines[50].substr(0, 33), "2024-04-09T00:00:00.000000Z,site,");
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9 - std::strlen(pleph_default_table())),
+            std::string(",classic,") + pleph_default_table());
 
   char message[512];
   sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
@@ -660,15 +669,21 @@ TEST(run_test, a_list_reports_every_good_line_in_order) {
   const ran r = run_with({"-", "-o", "csv"}, input);
   EXPECT_EQ(r.status, exit_ephemeris_failed);
   const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 1u + 3 * 2) << r.out;
-  EXPECT_EQ(lines[1].substr(0, 24), "2024-04-08T18:17:00.000Z");
-  EXPECT_EQ(lines[3].substr(0, 24), "1999-12-31T17:21:13.239Z");
-  EXPECT_EQ(lines[5].substr(0, 24), "2024-04-08T18:18:00.000Z");
+  // Every line that is not blank or a comment: its two rows, in order,
+  // the failed ones with their reason.
+  ASSERT_EQ(lines.size(), 1u + 5 * 2) << r.out;
+  EXPECT_EQ(lines[1].substr(0, 47), "2,2024.04.08_18:17,2024-04-08T18:17:00.000000Z");
+  EXPECT_EQ(lines[3].substr(0, 64),
+            "4,1999.12.31_17:21:13.2386_UT,1999-12-31T17:21:13.238600Z,earth,");
+  EXPECT_EQ(lines[5].substr(0, 24), "5,not a date,,earth,,,,,");
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 28), ",cannot read 'not a date' as a date");
+  EXPECT_EQ(lines[7].rfind("6,2100.01.01_00:00,,earth,", 0), 0u);
+  EXPECT_NE(lines[7].find(",2100.01.01_00:00:00_UT is outside the table "), std::string::npos);
+  EXPECT_EQ(lines[9].substr(0, 47), "7,2024.04.08_18:18,2024-04-08T18:18:00.000000Z");
   const auto err = lines_of(r.err);
-  ASSERT_EQ(err.size(), 4u) << r.err;
+  ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0], "sundisk: line 5: cannot read 'not a date' as a date");
-  EXPECT_EQ(err[1], "Requested JED not within ephemeris limits:");
-  EXPECT_EQ(err[3].rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u);
+  EXPECT_EQ(err[1].rfind("sundisk: line 6: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u);
 }
 
 TEST(run_test, every_thread_count_writes_the_same_output) {
