@@ -672,14 +672,14 @@ TEST(run_test, a_list_reports_every_good_line_in_order) {
   // Every line that is not blank or a comment: its two rows, in order,
   // the failed ones with their reason.
   ASSERT_EQ(lines.size(), 1u + 5 * 2) << r.out;
-  EXPECT_EQ(lines[1].substr(0, 47), "2,2024.04.08_18:17,2024-04-08T18:17:00.000000Z");
+  EXPECT_EQ(lines[1].substr(0, 47), "2,2024.04.08_18:17,2024-04-08T18:17:00.000000Z,");
   EXPECT_EQ(lines[3].substr(0, 64),
             "4,1999.12.31_17:21:13.2386_UT,1999-12-31T17:21:13.238600Z,earth,");
   EXPECT_EQ(lines[5].substr(0, 24), "5,not a date,,earth,,,,,");
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 28), ",cannot read 'not a date' as a date");
+  EXPECT_TRUE(lines[5].ends_with(",cannot read 'not a date' as a date")) << lines[5];
   EXPECT_EQ(lines[7].rfind("6,2100.01.01_00:00,,earth,", 0), 0u);
   EXPECT_NE(lines[7].find(",2100.01.01_00:00:00_UT is outside the table "), std::string::npos);
-  EXPECT_EQ(lines[9].substr(0, 47), "7,2024.04.08_18:18,2024-04-08T18:18:00.000000Z");
+  EXPECT_EQ(lines[9].substr(0, 47), "7,2024.04.08_18:18,2024-04-08T18:18:00.000000Z,");
   const auto err = lines_of(r.err);
   ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0], "sundisk: line 5: cannot read 'not a date' as a date");
