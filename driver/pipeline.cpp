@@ -3,6 +3,7 @@
 #include <sundisk/time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -13,8 +14,40 @@
 #include "driver/progress.h"
 #include "driver/sink.h"
 #include "solar/carrington.h"
+#include "solar/constants.h"
+#include "solar/observe.h"
 
 namespace sundisk {
+
+namespace {
+
+// Near t, the first instant at which the site's Carrington number reaches
+// `rotation` (before or after the Earth's centre's, by up to some
+// seconds): steps of the mean rate to within the core search's tolerance,
+// back by that, then nudges finer than it, as the core's search ends.
+int site_reaching(sundisk_table &table, const sundisk_site &site, const sundisk_options &options,
+                  double rotation, double &t, std::string &message) {
+  constexpr double tolerance_s = 1e-4, nudge_s = 2e-5;
+  observation o;
+  for (int step = 0; step < 30; ++step) {
+    if (const int status = observe(table, t, site, options, o, message)) return status;
+    const double dt = (rotation - o.site.carrington) / carrington_per_s;
+    if (std::fabs(dt) < tolerance_s) {
+      t -= tolerance_s;
+      for (int nudge = 0; nudge < 30; ++nudge) {
+        if (const int status = observe(table, t, site, options, o, message)) return status;
+        if (o.site.carrington >= rotation) return SUNDISK_OK;
+        t += std::max(nudge_s, (rotation - o.site.carrington) / carrington_per_s);
+      }
+      break;
+    }
+    t += dt;
+  }
+  message = "no instant found for Carrington rotation " + std::to_string(rotation) + " at the site";
+  return SUNDISK_INTERNAL;
+}
+
+}  // namespace
 
 int run_instants(const run_options &options, const run_context &context, std::FILE *in,
                  std::FILE *out, std::FILE *err) {
@@ -56,6 +89,15 @@ int run_instants(const run_options &options, const run_context &context, std::FI
     if (context.format == output_format::fits && search.model == SUNDISK_MODEL_ALMANAC)
       search.model = SUNDISK_MODEL_IAU;
     if (carrington_time(*tables[0], options.rotation, search, single.t, message) != 0) {
+      io.message(message + "\n");
+      io.finish();
+      return 1;
+    }
+    // A FITS block is one viewpoint's: at a site the rotation begins a
+    // fraction of a second after it does at the Earth's centre, and the
+    // block's first instant of it is that one.
+    if (context.format == output_format::fits && context.view == viewpoint::site &&
+        site_reaching(*tables[0], context.site, search, options.rotation, single.t, message) != 0) {
       io.message(message + "\n");
       io.finish();
       return 1;

@@ -715,3 +715,31 @@ TEST(run_test, a_write_that_fails_is_reported_with_status_1) {
 }
 
 }  // namespace
+
+// A FITS card's value as a number.
+double card_value(const std::string &fits, const std::string &key) {
+  const auto at = fits.find("\n" + std::string(key + "        ").substr(0, 8) + "=");
+  if (at == std::string::npos && fits.rfind(key, 0) != 0) return NAN;
+  return std::strtod(fits.c_str() + (at == std::string::npos ? 0 : at + 1) + 10, nullptr);
+}
+
+TEST(run_test, every_rotation_of_the_table_starts_where_its_cards_say) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  // CAR_ROT is floor(carrington) of CRLN's viewer: at the first instant of
+  // rotation N it says N, CRLN 360 less a hair (or 360), in every model
+  // and for both viewpoints, at every rotation the table holds whole.
+  for (const char *model : {"classic", "iau", "almanac"})
+    for (const char *view : {"earth", "site"}) {
+      int checked = 0;
+      for (int n = 1422; n <= 2761; ++n) {
+        const ran r = run_with({"-carr", std::to_string(n), "-model", model, "-view", view,
+                                "-o", "fits"});
+        ASSERT_EQ(r.status, exit_ok) << model << ' ' << view << ' ' << n << r.err;
+        const double car_rot = card_value(r.out, "CAR_ROT"), crln = card_value(r.out, "CRLN_OBS");
+        ASSERT_EQ(car_rot, n) << model << ' ' << view << " CRLN " << crln;
+        ASSERT_GT(crln, 359.999) << model << ' ' << view << ' ' << n;
+        ++checked;
+      }
+      EXPECT_EQ(checked, 1340);
+    }
+}

@@ -201,7 +201,7 @@ def test_sunpy_reads_the_observer_from_real_headers(model, cards):
 def test_a_rotation_starts_where_its_cards_say(model):
     # The first instant of a rotation carries its number; the CSV's
     # carrington is that number, and L0 360 less a hair or 360 itself.
-    for n in (1422, 2000, 2290, 2333, 2780):
+    for n in (1422, 2000, 2290, 2333, 2760):
         h = fits_header("-carr", str(n), "-model", model)
         assert h["CAR_ROT"] == n, (n, h["CRLN_OBS"])
         assert h["CRLN_OBS"] > 359.99
