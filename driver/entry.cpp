@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/help_text.h"
+#include "driver/list_reader.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/writers.h"
@@ -50,14 +51,14 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   run_options options;
   std::string reason;
   if (!read_options(argc, argv, std::getenv("SUNDISK_SITE"), options, reason)) {
-    if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", reason.c_str());
+    if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", escaped(reason).c_str());
     const std::string name = program_name(argc, argv);
     std::fprintf(err, "Usage: %s [OPTION]... DATE_TIME\nTry '%s --help' for more information.\n",
                  name.c_str(), name.c_str());
     return exit_usage;
   }
   for (const std::string &warning : options.warnings)
-    std::fprintf(err, "sundisk: warning: %s\n", warning.c_str());
+    std::fprintf(err, "sundisk: warning: %s\n", escaped(warning).c_str());
   if (options.kind == run_kind::help) return print(out, err, help_text);
   if (options.kind == run_kind::version) return print(out, err, version());
 

@@ -26,11 +26,11 @@ constexpr std::size_t shown_bytes = 40;
 
 }  // namespace
 
-std::string escaped(std::string_view text) {
+std::string escaped(std::string_view text, bool lines) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (control(c) && c != '\t') {
+    if (control(c) && c != '\t' && !(lines && c == '\n')) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
       out += hex;

@@ -55,9 +55,9 @@ class list_reader {
   int errno_ = 0;
 };
 
-// A text as a terminal may show it: control bytes (C0, DEL) as \xHH, a
-// backslash as it is.
-std::string escaped(std::string_view text);
+// A text as a terminal may show it: control bytes (C0 but tab, DEL) as
+// \xHH, line feeds too unless `lines` keeps them.
+std::string escaped(std::string_view text, bool lines = false);
 
 }  // namespace sundisk
 
