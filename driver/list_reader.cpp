@@ -102,7 +102,10 @@ void list_reader::feed(char c, std::vector<item> &items) {
       if (c == '\0' || control(c)) {
         // The record shows the line as the message does: a terminal or a
         // CSV reader never meets the byte itself.
-        text_ = escaped(text_ + c) + "...";
+        // Only control bytes are escaped, and the line holds none yet: the
+        // shown text stays short.
+        if (text_.size() > shown_bytes) text_ = text_.substr(0, shown_bytes) + "...";
+        text_ += escaped({&c, 1}) + "...";
         refuse("'" + text_ + "' holds the control byte " + escaped({&c, 1}) + ", which no date has",
                items);
         return;
@@ -143,7 +146,7 @@ bool list_reader::next(std::vector<item> &items, std::size_t most) {
     }
     if (!items.empty()) return true;
     if (end_) return false;
-    const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+    const ssize_t got = ::read(fd_, buffer_, read_size_);
     if (got < 0 && errno == EINTR) continue;
     used_ = 0;
     have_ = got > 0 ? static_cast<std::size_t>(got) : 0;

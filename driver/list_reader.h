@@ -18,8 +18,10 @@ inline constexpr std::size_t longest_date_text = 255;
 
 class list_reader {
  public:
-  // Reads `fd` and no other descriptor; does not close it.
-  explicit list_reader(int fd) : fd_(fd) {}
+  // Reads `fd` and no other descriptor, at most `read_size` bytes per read
+  // (tests and the fuzzer cut the input so); does not close it.
+  explicit list_reader(int fd, std::size_t read_size = sizeof(buffer_))
+      : fd_(fd), read_size_(read_size < 1 ? 1 : read_size > sizeof buffer_ ? sizeof buffer_ : read_size) {}
 
   // The next instants, at most `most`: those of the lines one read gave,
   // or fewer when that read held more.  Lines end at LF, CR or CR LF; a
@@ -42,6 +44,7 @@ class list_reader {
   void refuse(std::string why, std::vector<item> &items);
 
   int fd_;
+  std::size_t read_size_;
   char buffer_[1 << 16];
   std::size_t have_ = 0, used_ = 0;  // bytes in buffer_, bytes taken
   state state_ = state::line_start;

@@ -7,7 +7,7 @@
 set -eu
 . "$(dirname "$0")/setup.sh"
 seconds=${SUNDISK_FUZZ_SECONDS:-30}
-targets=(time_fuzz reader_fuzz driver_fuzz)
+targets=(time_fuzz reader_fuzz driver_fuzz list_fuzz)
 
 SUNDISK_TARGETS="${targets[*]}" sundisk_build build-fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSUNDISK_LIBFUZZER=ON \
