@@ -2,6 +2,7 @@
 
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -168,12 +169,75 @@ int fraction_digits(std::string_view text) {
   return n;
 }
 
+namespace {
+
+bool digits_only(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// The forms logs write that the date notations do not, as the notation
+// that reads the same instant: an ISO date and time with a zone word after
+// a blank ("2024-04-08 18:17:05 UTC" as "..._UTC") and a numeric offset
+// without its colon ("...05.123+0000" as "...05.123+00:00").  Empty when
+// the text is none of them.
+std::string log_form(std::string_view text) {
+  const auto blank = text.rfind(' ');
+  if (blank != std::string_view::npos && blank > 0 && blank + 1 < text.size() &&
+      std::isdigit(static_cast<unsigned char>(text[blank - 1]))) {
+    const std::string_view zone = text.substr(blank + 1);
+    const bool word = std::all_of(zone.begin(), zone.end(), [](char c) {
+      return std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '_';
+    });
+    if (word && text.find(' ') < blank)
+      return std::string(text.substr(0, blank)) + "_" + std::string(zone);
+  }
+  if (text.size() > 5) {
+    const std::string_view offset = text.substr(text.size() - 5);
+    if ((offset[0] == '+' || offset[0] == '-') && digits_only(offset.substr(1)) &&
+        text.find('T') != std::string_view::npos && text.find(':') != std::string_view::npos)
+      return std::string(text.substr(0, text.size() - 2)) + ":" +
+             std::string(offset.substr(3));
+  }
+  return {};
+}
+
+// Whether a text is a date with slashes (11/12/96), which reads as
+// month/day in one country and day/month in another.
+bool slashed(std::string_view text) {
+  const auto a = text.find('/'), b = text.rfind('/');
+  return a != std::string_view::npos && a != b && digits_only(text.substr(0, a)) &&
+         digits_only(text.substr(a + 1, b - a - 1)) && digits_only(text.substr(b + 1));
+}
+
+}  // namespace
+
 bool read_instant(const char *text, double &t, std::string &reason) {
   double parsed = 0;
   char why[512];
-  if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
-    reason = why;
-    return false;
+  const std::string_view view = text;
+  // POSIX seconds as GNU date writes them (date +@%s.%N).
+  if (view.size() > 1 && view[0] == '@') {
+    double unix_s = 0;
+    if (!whole_number(view.substr(1), unix_s) ||
+        sundisk_time_from_unix(unix_s, &parsed) != SUNDISK_OK) {
+      reason = quoted(view) + " is not a date: '@' takes POSIX seconds (@1712600225.5)";
+      return false;
+    }
+  } else if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
+    const std::string other = log_form(view);
+    char why_other[512];
+    if (other.empty() ||
+        sundisk_parse_time_reason(other.c_str(), &parsed, why_other, sizeof why_other) !=
+            SUNDISK_TIME_OK) {
+      reason = why;
+      if (slashed(view))
+        reason = quoted(view) +
+                 " is not a date: with slashes it reads as month/day or day/month; write "
+                 "YYYY-MM-DD";
+      return false;
+    }
   }
   if (!(parsed >= year_one_epoch_s)) {
     reason = quoted(text) + " lies before the year 1";

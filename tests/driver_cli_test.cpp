@@ -186,6 +186,20 @@ TEST(command_line_test, dates_as_people_type_them) {
       {"2024.04.08_18:17_IST", nullptr, "unknown zone 'IST' in '2024.04.08_18:17_IST'"},
       {"2024.04.08_12:00_CEST2", nullptr, "unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'"},
       {"2024-02-30", nullptr, "'2024-02-30' is not a date: February 2024 has 29 days"},
+      // What logs write.
+      {"2024-04-08 18:17:05 UTC", "2024.04.08_18:17:05_UTC", nullptr},
+      {"2024-04-08 20:17:05 Europe/Paris", "2024.04.08_18:17:05_UTC", nullptr},
+      {"@1712600225.5", "2024.04.08_18:17:05.5_UTC", nullptr},
+      {"@0", "1970.01.01_00:00_UTC", nullptr},
+      {"2024-04-08T18:17:05.123+0000", "2024.04.08_18:17:05.123_UTC", nullptr},
+      {"2024-04-08T19:47:05-0130", "2024.04.08_21:17:05_UTC", nullptr},
+      {"2024-04-08 18:17:05 XYZ", nullptr,
+       "cannot read '2024-04-08 18:17:05 XYZ' as a date or an option"},
+      {"@", nullptr, "cannot read '@' as a date or an option"},
+      {"@17e", nullptr, "'@17e' is not a date: '@' takes POSIX seconds (@1712600225.5)"},
+      {"11/12/96", nullptr,
+       "'11/12/96' is not a date: with slashes it reads as month/day or day/month; write "
+       "YYYY-MM-DD"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
