@@ -5,6 +5,7 @@
 #include <sundisk/solar.h>
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "driver/entry.h"
 #include "driver/options.h"
 #include "driver/writers.h"
+#include "ephemeris/handle.h"
+#include "solar/frames.h"
+#include "solar/observe.h"
 #include "tests/driver_reference.h"
 
 namespace {
@@ -380,6 +384,14 @@ TEST(command_line_test, series_and_lists) {
       {"a list and a step", {"-", "-n", "3", "-step", "1h"}, "-to, -n and -step make a series; '-' reads a list", 0, 0},
       {"an unknown format", {"2024.04.08", "-o", "xml"}, "-o: 'xml' is not a format (text, csv, json, fits)", 0, 0},
       {"a thread count that is no number", {"2024.04.08", "-j", "-1"}, "-j: '-1' is not a thread count (0 to 1024)", 0, 0},
+      {"a microsecond", {"2024.04.08", "-n", "3", "-step", "1e-6"}, nullptr, 1e-6, 3},
+      {"below a microsecond", {"2024.04.08", "-n", "3", "-step", "1e-9"}, "-step: '1e-9' is shorter than 1 microsecond, the finest step a series has", 0, 0},
+      {"a subnormal step", {"2024.04.08", "-n", "3", "-step", "1e-320"}, "-step: '1e-320' is shorter than 1 microsecond, the finest step a series has", 0, 0},
+      {"a series past the calendar", {"2024.04.08", "-n", "3", "-step", "1e308"}, "-step and -n: the series would end after the year 999999", 0, 0},
+      {"a series to the calendar's end", {"2024.04.08", "-n", "2", "-step", "3e13"}, nullptr, 3e13, 2},
+      {"an unknown viewpoint", {"2024.04.08", "-view", "moon"}, "-view: 'moon' is not a viewpoint (site, earth)", 0, 0},
+      {"an unknown date key", {"2024.04.08", "-datekey", "DATE"}, "-datekey: 'DATE' is not a date keyword (DATE-OBS, DATE-AVG, T_OBS)", 0, 0},
+      {"ten decimals", {"2024.04.08", "-digits", "10"}, "-digits: '10' is not a count of decimals (0 to 9)", 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -394,6 +406,17 @@ TEST(command_line_test, series_and_lists) {
     EXPECT_EQ(p.options.step_s, c.step_s);
     EXPECT_EQ(p.options.count, c.count);
   }
+  // Seconds step on TAI, longer units on the UTC clock.
+  EXPECT_FALSE(parse({"2024.04.08", "-n", "2", "-step", "90s"}).options.step_on_utc);
+  EXPECT_FALSE(parse({"2024.04.08", "-n", "2", "-step", "60"}).options.step_on_utc);
+  for (const char *step : {"1m", "2h", "1.5d"})
+    EXPECT_TRUE(parse({"2024.04.08", "-n", "2", "-step", step}).options.step_on_utc) << step;
+  const parsed fits = parse({"2024.04.08", "-o", "fits", "--view=EARTH", "-datekey", "t_obs",
+                             "--digits", "0"});
+  ASSERT_TRUE(fits.ok) << fits.reason;
+  EXPECT_EQ(fits.options.view, viewpoint::earth);
+  EXPECT_EQ(fits.options.date_key, "T_OBS");
+  EXPECT_EQ(fits.options.digits, 0);
   const parsed list = parse({"-", "-o", "json", "-j", "0"});
   ASSERT_TRUE(list.ok) << list.reason;
   EXPECT_TRUE(list.options.list);
@@ -756,4 +779,90 @@ TEST(run_test, every_rotation_of_the_table_starts_where_its_cards_say) {
       }
       EXPECT_EQ(checked, 1340);
     }
+}
+
+TEST(run_test, a_step_of_minutes_follows_the_utc_clock_across_a_leap_second) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const struct {
+    const char *step;
+    std::vector<std::string> times;
+  } cases[] = {
+      {"1m", {"2016-12-31T23:58:00.000000Z", "2016-12-31T23:59:00.000000Z",
+              "2017-01-01T00:00:00.000000Z", "2017-01-01T00:01:00.000000Z"}},
+      {"1h", {"2016-12-31T22:58:00.000000Z", "2016-12-31T23:58:00.000000Z",
+              "2017-01-01T00:58:00.000000Z", "2017-01-01T01:58:00.000000Z"}},
+      // Seconds count on TAI, so the inserted second is one of them.
+      {"60s", {"2016-12-31T23:58:00.000000Z", "2016-12-31T23:59:00.000000Z",
+               "2016-12-31T23:59:60.000000Z", "2017-01-01T00:00:59.000000Z"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.step);
+    const char *start = std::string(c.step) == "1h" ? "2016-12-31T22:58Z" : "2016-12-31T23:58Z";
+    const ran r = run_with({start, "-n", "4", "-step", c.step, "-o", "csv"});
+    ASSERT_EQ(r.status, exit_ok) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 9u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(lines[1 + 2 * k].substr(0, 27), c.times[k]);
+  }
+}
+
+TEST(run_test, the_text_report_names_a_model_that_is_not_the_default) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  for (const char *model : {"iau", "almanac"}) {
+    const ran r = run_with({reference, "-model", model});
+    ASSERT_EQ(r.status, exit_ok) << r.err;
+    EXPECT_EQ(lines_of(r.out)[0], "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at "
+                                  "1999.12.31_17:21:13_UT (" + std::string(model) + " model)");
+  }
+  // The default's report is as it always was, byte for byte.
+  EXPECT_EQ(run_with({reference, "-model", "classic"}).out, reference_report);
+}
+
+TEST(run_test, the_frames_core_places_the_viewer_where_its_view_does) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  // The FITS cards take CRLN/CRLT and HGLN/HGLT from the view (geometric in
+  // classic and iau) and the Cartesian positions from the frames core:
+  // both must place the viewer alike.
+  char message[512];
+  sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
+  ASSERT_NE(table, nullptr) << message;
+  const sundisk_site site{-70.7, -30.2, 2200};
+  double worst_hgc[2] = {0, 0}, worst_hgs = 0;
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU})
+    for (const char *when : {"1961.03.01", "1999.12.31_17:21", "2024.04.08_18:17", "2059.06.30"}) {
+      const sundisk_options options{model, 695700};
+      observation o;
+      observer_where where;
+      std::string why;
+      ASSERT_EQ(observe(ephemeris::core_of(*table), read(when), site, options, o, why, &where),
+                SUNDISK_OK)
+          << why;
+      const frame_epoch epoch{read(when),
+                              {where.earth[0], where.earth[1], where.earth[2]},
+                              {where.earth[3], where.earth[4], where.earth[5]},
+                              model,
+                              695700,
+                              0};
+      for (const auto &[view, at] : {std::pair{&o.earth, where.earth}, std::pair{&o.site, where.at}}) {
+        const frame_state in{{at[0] / 1000, at[1] / 1000, at[2] / 1000}, {0, 0, 0}};
+        frame_state hgc, hgs;
+        ASSERT_EQ(convert_state(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGC, in, false, epoch, hgc, why), 0);
+        ASSERT_EQ(convert_state(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGS, in, false, epoch, hgs, why), 0);
+        const double dl = std::remainder(hgc.pos[0] - view->l0_deg, 360.0);
+        const double dh = std::remainder(hgs.pos[0] - view->hgln_deg, 360.0);
+        worst_hgc[model] =
+            std::max({worst_hgc[model], std::fabs(dl), std::fabs(hgc.pos[1] - view->b0_deg)});
+        worst_hgs = std::max({worst_hgs, std::fabs(dh), std::fabs(hgs.pos[1] - view->b0_deg)});
+      }
+    }
+  sundisk_table_close(table);
+  EXPECT_LT(worst_hgc[SUNDISK_MODEL_CLASSIC], 1e-8) << "deg";
+  // iau: hgc's light time is the viewer's own, and the Sun's centre turns
+  // about the barycentre meanwhile (sundisk/frames.h: < 3e-6 deg, 0.01").
+  EXPECT_LT(worst_hgc[SUNDISK_MODEL_IAU], 3e-6) << "deg";
+  // Stonyhurst: the view's HGLN is L0 less the Earth's, whose light times
+  // differ by the site's few thousand km: some 1e-6 deg.
+  EXPECT_LT(worst_hgs, 1e-5) << "deg";
+  std::printf("hgc against L0, B0: classic %.2g deg, iau %.2g deg; hgs against HGLN, B0: %.2g deg\n",
+              worst_hgc[0], worst_hgc[1], worst_hgs);
 }
