@@ -132,6 +132,10 @@ table_ptr open_table(const std::string &path, std::string &message) {
   return table;
 }
 
+namespace {
+constexpr int spare_descriptors = 4;
+}  // namespace
+
 void batch_runner::run(const std::vector<item> &items) {
   const std::size_t n = items.size();
   // A short batch is not worth a thread.
@@ -142,6 +146,9 @@ void batch_runner::run(const std::vector<item> &items) {
     std::string message;
     table_ptr table = open_table(context_.table, message);
     if (!table) {
+      // A few descriptors are given back: the process still needs some
+      // now and then (the system's libraries, a sanitizer's pipe).
+      for (int k = 0; k < spare_descriptors && tables_.size() > 1; ++k) tables_.pop_back();
       io_.message("sundisk: warning: -j " + std::to_string(most_threads_) +
                   ": no more table handles (" + message + "); going on with " +
                   std::to_string(tables_.size()) + "\n");
