@@ -2,6 +2,8 @@
 // against the classic one, the classic one against the bare Chebyshev
 // evaluation of the Earth, the ERFA calls the models need, and the
 // analytic Earth against a table.  The ratios are printed at the end.
+// On a busy machine: models_bench --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true (the ratios of medians).
 #include <benchmark/benchmark.h>
 #include <erfa.h>
 #include <erfam.h>
@@ -11,6 +13,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+
+#include "solar/constants.h"
+#include "solar/site.h"
 
 namespace {
 
@@ -53,6 +58,35 @@ BENCHMARK_CAPTURE(observe, iau, nullptr, SUNDISK_MODEL_IAU);
 BENCHMARK_CAPTURE(observe, almanac, nullptr, SUNDISK_MODEL_ALMANAC);
 BENCHMARK_CAPTURE(observe, builtin_classic, "builtin", SUNDISK_MODEL_CLASSIC);
 BENCHMARK_CAPTURE(observe, builtin_iau, "builtin", SUNDISK_MODEL_IAU);
+
+// The site alone, as each model places it; the iau one with its nodes
+// cached and at the instant itself.
+void site_classic(benchmark::State &st) {
+  bool other = false;
+  for (auto _ : st) {
+    double fixed[3];
+    const sundisk::site_vectors s = sundisk::rigid_earth_site(
+        other ? t0 + step_s : t0, site.lat_deg * sundisk::rad_per_deg,
+        site.lon_deg * sundisk::rad_per_deg, site.alt_m, fixed);
+    other = !other;
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(fixed);
+  }
+}
+BENCHMARK(site_classic);
+template <sundisk::site_vectors (*place)(double, const sundisk_site &, double *)>
+void site_wgs84(benchmark::State &st) {
+  bool other = false;
+  for (auto _ : st) {
+    double fixed[3];
+    const sundisk::site_vectors s = place(other ? t0 + step_s : t0, site, fixed);
+    other = !other;
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(fixed);
+  }
+}
+BENCHMARK(site_wgs84<sundisk::wgs84_site>)->Name("site_iau");
+BENCHMARK(site_wgs84<sundisk::wgs84_site_direct>)->Name("site_iau_direct");
 
 // The Earth relative to the Sun alone: a table's Chebyshev evaluation of
 // a cached record, or the analytic Earth.
@@ -133,16 +167,28 @@ void era_epv00(benchmark::State &st) {
 }
 BENCHMARK(era_epv00);
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's CPU time per iteration for the ratios: the median
+// of the repetitions when there are several (--benchmark_repetitions=N,
+// best with --benchmark_enable_random_interleaving=true on a busy
+// machine), else the one run.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run &r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    for (const Run &r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        median[name] = r.GetAdjustedCPUTime();
+      else if (r.run_type == Run::RT_Iteration)
+        ns[name] = r.GetAdjustedCPUTime();
+    }
+    for (const auto &[name, t] : median) ns[name] = t;
   }
+
+ private:
+  std::map<std::string, double> median;
 };
 
 }  // namespace
@@ -159,6 +205,8 @@ int main(int argc, char **argv) {
       {"iau against classic", "observe/iau", "observe/classic", "<= 1.5"},
       {"almanac against classic", "observe/almanac", "observe/classic", "<= 1.5"},
       {"classic against the Chebyshev evaluation", "observe/classic", "earth_state/table", ""},
+      {"iau site against classic site", "site_iau", "site_classic", ""},
+      {"iau site against eraC2i06a at the instant", "site_iau", "site_iau_direct", ""},
       {"eraC2i06a against classic", "era_c2i06a", "observe/classic", ""},
       {"eraEra00 against classic", "era_era00", "observe/classic", ""},
       {"eraPvtob (with eraSp00, eraEra00) against classic", "era_pvtob", "observe/classic", ""},

@@ -53,8 +53,9 @@ const double (&node_matrix(std::int64_t i))[3][3] {
   return nodes.r[slot];
 }
 
-// The denominators of Lagrange's weights for the offsets first_offset + j.
-constexpr auto lagrange_denominators = [] {
+// The reciprocals of the denominators of Lagrange's weights for the
+// offsets first_offset + j.
+constexpr auto lagrange_scale = [] {
   struct {
     double d[node_count];
   } out{};
@@ -62,7 +63,7 @@ constexpr auto lagrange_denominators = [] {
     double p = 1;
     for (int m = 0; m < node_count; ++m)
       if (m != j) p *= j - m;
-    out.d[j] = p;
+    out.d[j] = 1 / p;
   }
   return out;
 }();
@@ -88,7 +89,7 @@ void interpolated_c2i(double tt_days, double r[3][3]) {
     for (int b = 0; b < 3; ++b) r[a][b] = 0;
   const auto base = static_cast<std::int64_t>(k) + first_offset;
   for (int j = 0; j < node_count; ++j) {
-    const double w = below[j] * above[j] / lagrange_denominators.d[j];
+    const double w = below[j] * above[j] * lagrange_scale.d[j];
     const double(&n)[3][3] = node_matrix(base + j);
     for (int a = 0; a < 3; ++a)
       for (int b = 0; b < 3; ++b) r[a][b] += w * n[a][b];
@@ -104,6 +105,43 @@ double ut_days(double t) {
 
 // Earth rotation rate, radians per second of UT1 (as eraPvtob has it).
 constexpr double earth_rad_per_s = 1.00273781191135448 * two_pi / seconds_per_day;
+
+// eraEra00 (IAU 2000) at ut_days from the epoch, less its reduction to
+// [0, 2pi): the same sums, with floor for the fractions of days where
+// eraEra00's fmod of a Julian date is the dearer half of its cost.
+double earth_rotation_angle(double ut_days) {
+  constexpr double epoch_fraction = epoch_jd - 2443144.0;  // of the epoch's Julian date
+  const double f = epoch_fraction + (ut_days - std::floor(ut_days));
+  const double t = ut_days + (epoch_jd - j2000_jd);
+  return two_pi * (f + 0.7790572732640 + 0.00273781191135448 * t);
+}
+static_assert(epoch_jd - 2443144.0 == 0.5);
+
+// The site's Earth-fixed position, kept for the last site a thread asked
+// for: a series asks for one site again and again.
+struct last_site {
+  bool filled;
+  double lon_deg, lat_deg, alt_m;
+  double xyz[3];
+};
+thread_local last_site last;
+
+void cached_itrs(const sundisk_site &site, double xyz[3]) {
+  if (!(last.filled && last.lon_deg == site.lon_deg && last.lat_deg == site.lat_deg &&
+        last.alt_m == site.alt_m)) {
+    site_itrs(site, last.xyz);
+    last.lon_deg = site.lon_deg;
+    last.lat_deg = site.lat_deg;
+    last.alt_m = site.alt_m;
+    last.filled = true;
+  }
+  for (int k = 0; k < 3; ++k) xyz[k] = last.xyz[k];
+}
+
+// r's transpose times v.
+void turned_back(const double r[3][3], const double v[3], double out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = r[0][k] * v[0] + r[1][k] * v[1] + r[2][k] * v[2];
+}
 
 }  // namespace
 
@@ -130,23 +168,22 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
 
 site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3]) {
   double itrs[3];
-  site_itrs(site, itrs);
+  cached_itrs(site, itrs);
   if (fixed)
     for (int k = 0; k < 3; ++k) fixed[k] = itrs[k];
   const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
   // eraPvtob without polar motion, on the position already at hand: the
   // TIO locator s' turns the site about the pole with the Earth rotation
   // angle, so one rotation does both.
-  const double angle = eraEra00(epoch_jd, ut_days(t)) + eraSp00(epoch_jd, tt_days);
+  const double angle = earth_rotation_angle(ut_days(t)) + eraSp00(epoch_jd, tt_days);
   const double sn = std::sin(angle), cs = std::cos(angle);
-  double pv[2][3] = {{cs * itrs[0] - sn * itrs[1], sn * itrs[0] + cs * itrs[1], itrs[2]},
-                     {earth_rad_per_s * (-sn * itrs[0] - cs * itrs[1]),
-                      earth_rad_per_s * (cs * itrs[0] - sn * itrs[1]), 0.0}};
+  const double pos[3] = {cs * itrs[0] - sn * itrs[1], sn * itrs[0] + cs * itrs[1], itrs[2]};
+  const double vel[3] = {-earth_rad_per_s * pos[1], earth_rad_per_s * pos[0], 0.0};
   double rc2i[3][3];
   interpolated_c2i(tt_days, rc2i);
   site_vectors s;
-  eraTrxp(rc2i, pv[0], s.pos);
-  eraTrxp(rc2i, pv[1], s.vel);
+  turned_back(rc2i, pos, s.pos);
+  turned_back(rc2i, vel, s.vel);
   return s;
 }
 
