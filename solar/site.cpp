@@ -18,10 +18,10 @@ constexpr double j2000_jd = 2451545.0;
 // The celestial-to-intermediate matrix between nodes of TT 0.5 day apart
 // (from J2000), by Lagrange's polynomial through the six nodes around the
 // instant.  Its fastest terms of any size (periods of a few days, some
-// 1e-9 rad) leave at most 2.3e-12 rad (15 um at the Earth's radius) over
-// 1600-2500: a tenth of a millimetre costs a sixth of eraC2i06a's calls
-// per day of a series of 0.25 day nodes with four points, and a fiftieth
-// of 2 nodes a day with eight.
+// 1e-9 rad) leave at most 2.4e-12 rad over 1600-2500 (measured at 10^4
+// random dates), 16 um at the Earth's radius.  Two nodes a day keep a
+// series' cost per instant low; nodes a day apart would need ten points
+// for the same error, a quarter day apart four for twice the calls.
 constexpr double node_spacing_days = 0.5;
 constexpr int node_count = 6;
 constexpr int first_offset = -(node_count / 2 - 1);  // nodes k-2 .. k+3 about [k, k+1)
