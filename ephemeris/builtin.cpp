@@ -36,15 +36,16 @@ bool barycentric(int body, const double pvh[2][3], const double pvb[2][3], doubl
   return true;
 }
 
-// eraEpv00 at jd, within the dates it answers; a sundisk_status.
-int evaluate(double jd, double pvh[2][3], double pvb[2][3], std::string &message) {
+// eraEpv00 at jd0 + jd1, within the dates it answers; a sundisk_status.
+int evaluate(double jd0, double jd1, double pvh[2][3], double pvb[2][3], std::string &message) {
+  const double jd = jd0 + jd1;
   if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
     message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", jd,
                       builtin_first_jd, builtin_last_jd);
     return SUNDISK_OUTSIDE_TABLE;
   }
   // Split at J2000 for the best resolution eraEpv00 offers.
-  eraEpv00(2451545.0, jd - 2451545.0, pvh, pvb);
+  eraEpv00(2451545.0, (jd0 - 2451545.0) + jd1, pvh, pvb);
   return SUNDISK_OK;
 }
 
@@ -56,7 +57,7 @@ int analytic_earth::state(int target, int centre, bool km, double jd, double out
   if (const int status = valid_pair(target, centre, message)) return status;
   if (target == centre) return SUNDISK_OK;
   double pvh[2][3], pvb[2][3];
-  if (const int status = evaluate(jd, pvh, pvb, message)) return status;
+  if (const int status = evaluate(jd, 0.0, pvh, pvb, message)) return status;
   double a[6], b[6];
   if (!barycentric(target, pvh, pvb, a) || !barycentric(centre, pvh, pvb, b)) {
     message = printed(
@@ -73,9 +74,14 @@ int analytic_earth::state(int target, int centre, bool km, double jd, double out
 }
 
 int analytic_earth::solar_states_at(double jd, solar_states &out, std::string &message) {
+  return solar_states_at(jd, 0.0, out, message);
+}
+
+int analytic_earth::solar_states_at(double jd0, double jd1, solar_states &out,
+                                    std::string &message) {
   out = solar_states{};
   double pvh[2][3], pvb[2][3];
-  if (const int status = evaluate(jd, pvh, pvb, message)) return status;
+  if (const int status = evaluate(jd0, jd1, pvh, pvb, message)) return status;
   double earth[6], sun[6];
   barycentric(SUNDISK_EARTH, pvh, pvb, earth);
   barycentric(SUNDISK_SUN, pvh, pvb, sun);

@@ -31,6 +31,7 @@ class analytic_earth final : public source {
             std::string &message) override;
   // Without nutations: the solar core then takes IAU 2000B's.
   int solar_states_at(double jd, solar_states &out, std::string &message) override;
+  int solar_states_at(double jd0, double jd1, solar_states &out, std::string &message) override;
   // Another analytic Earth: it holds nothing to share.
   int duplicate(std::unique_ptr<source> &out, std::string &message) const override;
 

@@ -31,16 +31,17 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
 }
 
-site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3]) {
+site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3],
+                        const earth_orientation *eo) {
   if (fixed) site_itrs(site, fixed);
   double tai_minus_utc_s = 0;
-  sundisk_tai_minus_utc(t, &tai_minus_utc_s);
-  const double utc_s = t - tai_minus_utc_s;
+  if (!eo) sundisk_tai_minus_utc(t, &tai_minus_utc_s);
+  const double ut1_s = eo ? t + eo->ut1_minus_tai_s : t - tai_minus_utc_s;
   const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
-  const double era = eraEra00(epoch_jd, utc_s / seconds_per_day);
+  const double era = eraEra00(epoch_jd, ut1_s / seconds_per_day);
   double pv[2][3];
-  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
-           eraSp00(epoch_jd, tt_days), era, pv);
+  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m,
+           eo ? eo->xp_rad : 0, eo ? eo->yp_rad : 0, eraSp00(epoch_jd, tt_days), era, pv);
   double rc2i[3][3];
   eraC2i06a(epoch_jd, tt_days, rc2i);
   site_vectors s;

@@ -18,10 +18,18 @@ struct site_vectors {
 site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double alt_m,
                               double fixed[3] = nullptr);
 
+// The Earth's orientation at an instant, as an IERS file gives it.
+struct earth_orientation {
+  double ut1_minus_tai_s = 0;  // UT1 - TAI, seconds
+  double xp_rad = 0, yp_rad = 0;  // the pole's coordinates, radians
+};
+
 // The site at epoch time t from its WGS84 longitude, latitude and height,
 // in the GCRS: IAU 2006/2000A precession-nutation and the Earth rotation
-// angle, UT1 taken as UTC, no polar motion; `fixed` as for the rigid Earth.
-site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3] = nullptr);
+// angle; `fixed` as for the rigid Earth.  With `eo`, UT1 and polar motion
+// from it; without, UT1 taken as UTC and no polar motion.
+site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3] = nullptr,
+                        const earth_orientation *eo = nullptr);
 
 // The site's Earth-fixed (ITRS) position, metres, from its WGS84 geodetic
 // longitude, latitude and height.  Zeros where WGS84 cannot place it.
