@@ -24,6 +24,8 @@ constexpr double first_mjd = 36934.0;
 // pole wanders within half an arcsecond.
 constexpr double max_ut1_utc_s = 1.0;
 constexpr double max_pole_arcsec = 2.0;
+// The IERS files are daily; five days allows for any of their samplings.
+constexpr double max_gap_days = 5.0;
 // More than any IERS file holds; refuses a runaway read.
 constexpr std::size_t max_bytes = std::size_t{1} << 26;
 
@@ -104,6 +106,21 @@ bool c04_row(std::string_view line, values &v) {
   if (at == 5 && !number(f[4], v.mjd)) return false;
   return number(f[at], v.x) && number(f[at + 1], v.y) && number(f[at + 2], v.dut);
 }
+
+// TAI - UTC at epoch time t and at the 0h UTC that began its day; false
+// where ERFA has none.
+bool utc_offsets(double t, double &now, double &at_0h) {
+  const double days = std::floor(t / seconds_per_day);
+  const double rest = t - days * seconds_per_day;
+  double u1, u2, fd;
+  int y, m, d;
+  return eraTaiutc(epoch_jd + days, rest / seconds_per_day, &u1, &u2) >= 0 &&
+         eraJd2cal(u1, u2, &y, &m, &d, &fd) == 0 && eraDat(y, m, d, fd, &now) >= 0 &&
+         eraDat(y, m, d, 0.0, &at_0h) >= 0;
+}
+
+// 1972-01-01 0h UTC: from then on TAI - UTC is constant through each day.
+constexpr double utc_without_drift_t = (41317.0 - epoch_mjd) * seconds_per_day + 10.0;
 
 }  // namespace
 
@@ -222,9 +239,23 @@ int orientation_at(const series &s, double t, earth_orientation &out, std::strin
   if (after == r.end()) --after;
   const row &b = *after;
   const row &a = after == r.begin() ? b : *(after - 1);
+  // Daily rows: a gap is no place to draw a line through.
+  if (b.mjd - a.mjd > max_gap_days) {
+    message = text("the instant (MJD %.5f TAI) falls in a gap of %.0f days between the rows of",
+                   epoch_mjd + t / seconds_per_day, b.mjd - a.mjd) +
+              " the Earth orientation file " + s.path;
+    return SUNDISK_OUTSIDE_TABLE;
+  }
   const double f = b.t > a.t ? (t - a.t) / (b.t - a.t) : 0.0;
   auto between = [f](double u, double v) { return u + (v - u) * f; };
   out.ut1_minus_tai_s = between(a.ut1_minus_tai_s, b.ut1_minus_tai_s);
+  // Before 1972 UTC drifted against TAI within the day; ERFA (eraUtcut1)
+  // and astropy take the file's UT1 - UTC from the TAI - UTC of the day's
+  // 0h, and so does this (the drift's own 2.6 ms a day at most ignored).
+  if (t < utc_without_drift_t) {
+    double now, at_0h;
+    if (utc_offsets(t, now, at_0h)) out.ut1_minus_tai_s += now - at_0h;
+  }
   out.xp_rad = between(a.xp_arcsec, b.xp_arcsec) * rad_per_arcsec;
   out.yp_rad = between(a.yp_arcsec, b.yp_arcsec) * rad_per_arcsec;
   return SUNDISK_OK;
@@ -286,18 +317,13 @@ extern "C" int sundisk_eop_at(const sundisk_eop *eop, double t, double *ut1_utc_
       put_message(message, size, why);
       return status;
     }
-    // UTC's own TAI - UTC at the instant, by ERFA's rules (fractional
-    // before 1972).
-    const double days = std::floor(t / sundisk::seconds_per_day);
-    const double rest = t - days * sundisk::seconds_per_day;
-    double u1, u2, fd, dat = 0;
-    int y, m, d;
-    if (eraTaiutc(sundisk::epoch_jd + days, rest / sundisk::seconds_per_day, &u1, &u2) < 0 ||
-        eraJd2cal(u1, u2, &y, &m, &d, &fd) != 0 || eraDat(y, m, d, fd, &dat) < 0) {
+    double now, at_0h;
+    if (!sundisk::eop::utc_offsets(t, now, at_0h)) {
       put_message(message, size, "no TAI-UTC for the instant");
       return SUNDISK_BAD_TIME;
     }
-    if (ut1_utc_s) *ut1_utc_s = o.ut1_minus_tai_s + dat;
+    // The file's UT1 - UTC, interpolated: the orientation less the 0h offset.
+    if (ut1_utc_s) *ut1_utc_s = o.ut1_minus_tai_s + at_0h;
     if (xp_arcsec) *xp_arcsec = o.xp_rad / 4.84813681109536e-6;
     if (yp_arcsec) *yp_arcsec = o.yp_rad / 4.84813681109536e-6;
     return SUNDISK_OK;

@@ -60,7 +60,8 @@ def test_the_earth_and_a_site_give_the_views_of_observe_to_the_bit(model):
 @pytest.mark.parametrize("name", sorted(sundisk.BODIES))
 def test_a_body_is_its_state_from_the_table(name):
     # The body read by the library and the same state given in icrf: the
-    # numbers agree to rounding (au to km by the table's own unit).
+    # numbers agree to rounding (au to km by the table's own unit) and to
+    # a step of the TDB date as one double here (40 us: a metre, 3e-7 m/s).
     t = sundisk.parse_time([ECLIPSE, "1970.06.01"])
     s = sundisk.Table().state(sundisk.BODIES[name], "sun", jd_tdb(t), km=True)
     body = observe_tai(t, model="iau", observer=name.upper()).view
@@ -71,7 +72,8 @@ def test_a_body_is_its_state_from_the_table(name):
             continue
         if field.startswith("itrs") or field == "hgln_deg" and name == "earth":
             continue  # on the Earth the body path keeps the Earth's own zeros
-        assert np.allclose(a, b, rtol=1e-12, atol=1e-9), field
+        atol = 1e-6 if field.endswith(("_m_s", "_arcsec", "_s")) else 1e-8
+        assert np.allclose(a, b, rtol=1e-12, atol=atol), field
 
 
 def test_bodies_are_far_apart():
