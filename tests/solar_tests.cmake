@@ -94,3 +94,9 @@ if(NOT peers_missing)
   set_tests_properties(eop_astropy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
     "SUNDISK_EOP_PROBE=$<TARGET_FILE:eop_probe>")
 endif()
+
+# The self-test's cases on the default table and on a cut one.
+sundisk_add_test(solar_selftest_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_selftest_test.cpp)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_selftest_test sundisk_tables)
+endif()

@@ -354,6 +354,25 @@ int sundisk_carrington_time(sundisk_table *table, double rotation,
                             const struct sundisk_options *options, double *t, char *message,
                             size_t size) SUNDISK_NOEXCEPT;
 
+/* sundisk_selftest: the reference cases the program checks itself with.
+ *
+ * Given:    table     an open handle on a DE405 table spanning 1975-2004
+ *                     (the default table)
+ *           size      bytes of report, NUL included (0: no report)
+ * Returned: failures  the number of cases that failed
+ *           report    one line a case: "pass" or "FAIL", its name, the
+ *                     expected value, the value got, the tolerance and,
+ *                     on failure, why (cut to fit)
+ * Returned (function value):
+ *           SUNDISK_OK (the cases ran, whatever they found);
+ *           SUNDISK_NULL_ARGUMENT; SUNDISK_BUFFER_TOO_SMALL (report cut);
+ *           SUNDISK_NO_MEMORY.
+ * Notes:    JPL's DE405 test points (1e-13 au), the iau and almanac P, B0
+ *           and L0 of 2024-04-08T18:17Z against sunpy within the measured
+ *           agreement, and leap seconds read and written back. */
+int sundisk_selftest(sundisk_table *table, int *failures, char *report,
+                     size_t size) SUNDISK_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
