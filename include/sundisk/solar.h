@@ -189,17 +189,18 @@ void sundisk_eop_close(sundisk_eop *eop) SUNDISK_NOEXCEPT;
  * Given:    eop        an open file
  *           t          epoch time (TAI seconds since 1977.01.01_00:00:00 TAI)
  *           size       bytes of message, NUL included
- * Returned: ut1_utc_s  UT1 - UTC, seconds, UTC as ERFA's eraDat has it
- *                      (with its offsets and rates before 1972)
+ * Returned: ut1_utc_s  the file's UT1 - UTC at t, seconds
  *           xp_arcsec, yp_arcsec   the pole's coordinates, arcsec
  *           (each may be NULL; all 0 on failure)
  *           message    "" or why
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME (not
  *           finite); SUNDISK_OUTSIDE_TABLE (outside the file's rows).
- * Notes:    linear between the file's rows, as the IERS advises: UT1 - TAI,
- *           which has no leap seconds, is interpolated, then UTC's own
- *           offset taken off. */
+ * Notes:    linear between the file's rows (not across a gap of more
+ *           than 5 days), as the IERS advises: UT1 - TAI, which has no leap
+ *           seconds, is interpolated.  Before 1972, as ERFA's eraUtcut1 and
+ *           astropy do, UT1 = TAI + (UT1 - UTC) - (TAI - UTC at the UTC
+ *           day's 0h). */
 int sundisk_eop_at(const sundisk_eop *eop, double t, double *ut1_utc_s, double *xp_arcsec,
                    double *yp_arcsec, char *message, size_t size) SUNDISK_NOEXCEPT;
 
