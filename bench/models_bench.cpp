@@ -74,12 +74,13 @@ void site_classic(benchmark::State &st) {
   }
 }
 BENCHMARK(site_classic);
-template <sundisk::site_vectors (*place)(double, const sundisk_site &, double *)>
+template <sundisk::site_vectors (*place)(double, const sundisk_site &, double *,
+                                         const sundisk::earth_orientation *)>
 void site_wgs84(benchmark::State &st) {
   bool other = false;
   for (auto _ : st) {
     double fixed[3];
-    const sundisk::site_vectors s = place(other ? t0 + step_s : t0, site, fixed);
+    const sundisk::site_vectors s = place(other ? t0 + step_s : t0, site, fixed, nullptr);
     other = !other;
     benchmark::DoNotOptimize(s);
     benchmark::DoNotOptimize(fixed);

@@ -154,14 +154,18 @@ int table::state(int target, int centre, bool km, double jd, double out[6], std:
 }
 
 int table::solar_states_at(double jd, solar_states &out, std::string &message) {
+  const date_parts d = parts_of(jd);
+  return solar_states_at(d.whole, d.fraction, out, message);
+}
+
+int table::solar_states_at(double jd0, double jd1, solar_states &out, std::string &message) {
   out = solar_states{};
   series_set wanted = needs[SUNDISK_EARTH];
   wanted.add(series::sun);
   const bool nutations = holds(series::nutations);
   if (nutations) wanted.add(series::nutations);
-  const date_parts d = parts_of(jd);
   series_states s;
-  if (const int status = evaluate(d.whole, d.fraction, wanted, false, s, message)) return status;
+  if (const int status = evaluate(jd0, jd1, wanted, false, s, message)) return status;
   out.have_nutations = nutations;
   const state_vector earth = barycentric_earth(*this, s);
   const state_vector &sun = row(s, series::sun);

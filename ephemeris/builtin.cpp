@@ -85,14 +85,16 @@ const analytic_earth::interval &analytic_earth::fitted(std::int64_t index) {
   return s;
 }
 
-int analytic_earth::evaluate(double jd, double pvh[2][3], double pvb[2][3], double nutation[2],
-                             std::string &message) {
+int analytic_earth::evaluate(double jd0, double jd1, double pvh[2][3], double pvb[2][3],
+                             double nutation[2], std::string &message) {
+  const double jd = jd0 + jd1;
   if (!(jd >= builtin_first_jd && jd <= builtin_last_jd)) {
     message = printed("Requested JED not within ephemeris limits:\n%f < %f || > %f", jd,
                       builtin_first_jd, builtin_last_jd);
     return SUNDISK_OUTSIDE_TABLE;
   }
-  const double since = jd - builtin_first_jd;
+  // The two parts kept apart to the interval's fraction.
+  const double since = (jd0 - builtin_first_jd) + jd1;
   // The last date is the end of an interval begun before it, not the
   // start of one past the span.
   std::int64_t index = static_cast<std::int64_t>(since / builtin_interval_days);
@@ -125,7 +127,7 @@ int analytic_earth::state(int target, int centre, bool km, double jd, double out
   if (const int status = valid_pair(target, centre, message)) return status;
   if (target == centre) return SUNDISK_OK;
   double pvh[2][3], pvb[2][3], nutation[2];
-  if (const int status = evaluate(jd, pvh, pvb, nutation, message)) return status;
+  if (const int status = evaluate(jd, 0.0, pvh, pvb, nutation, message)) return status;
   double a[6], b[6];
   if (!barycentric(target, pvh, pvb, a) || !barycentric(centre, pvh, pvb, b)) {
     message = printed(
@@ -142,9 +144,14 @@ int analytic_earth::state(int target, int centre, bool km, double jd, double out
 }
 
 int analytic_earth::solar_states_at(double jd, solar_states &out, std::string &message) {
+  return solar_states_at(jd, 0.0, out, message);
+}
+
+int analytic_earth::solar_states_at(double jd0, double jd1, solar_states &out,
+                                    std::string &message) {
   out = solar_states{};
   double pvh[2][3], pvb[2][3], nutation[2];
-  if (const int status = evaluate(jd, pvh, pvb, nutation, message)) return status;
+  if (const int status = evaluate(jd0, jd1, pvh, pvb, nutation, message)) return status;
   double earth[6], sun[6];
   barycentric(SUNDISK_EARTH, pvh, pvb, earth);
   barycentric(SUNDISK_SUN, pvh, pvb, sun);

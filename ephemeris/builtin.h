@@ -48,6 +48,7 @@ class analytic_earth final : public source {
   // With IAU 2000B's nutations (eraNut00b), which the solar core would
   // otherwise compute itself.
   int solar_states_at(double jd, solar_states &out, std::string &message) override;
+  int solar_states_at(double jd0, double jd1, solar_states &out, std::string &message) override;
   // Another analytic Earth: its fitted intervals are its own.
   int duplicate(std::unique_ptr<source> &out, std::string &message) const override;
 
@@ -67,7 +68,7 @@ class analytic_earth final : public source {
 
   // The fitted values at jd: Earth heliocentric and barycentric as
   // eraEpv00 returns them, the nutations; a sundisk_status.
-  int evaluate(double jd, double pvh[2][3], double pvb[2][3], double nutation[2],
+  int evaluate(double jd0, double jd1, double pvh[2][3], double pvb[2][3], double nutation[2],
                std::string &message);
   const interval &fitted(std::int64_t index);
 

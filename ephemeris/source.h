@@ -51,6 +51,10 @@ class source {
   // bit, as state(Earth, Sun) gives it.  A sundisk_status with the
   // message; `out` zero on failure.
   virtual int solar_states_at(double jd, solar_states &out, std::string &message) = 0;
+  // The same at the Julian date jd0 + jd1 (any split): one double steps by
+  // 40 us near 2000, two carry the date to the table's own resolution.
+  virtual int solar_states_at(double jd0, double jd1, solar_states &out,
+                              std::string &message) = 0;
 
   // A second source on what this one reads, with a cache of its own: a
   // table's copy reads the same open file (its descriptor duplicated), so

@@ -172,6 +172,7 @@ class table final : public source {
   int state(int target, int centre, bool km, double jd, double out[6],
             std::string &message) override;
   int solar_states_at(double jd, solar_states &out, std::string &message) override;
+  int solar_states_at(double jd0, double jd1, solar_states &out, std::string &message) override;
   // The same file through a duplicated descriptor, the header as read at
   // the opening, an empty cache.
   int duplicate(std::unique_ptr<source> &out, std::string &message) const override;

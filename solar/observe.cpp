@@ -10,6 +10,7 @@
 
 #include "solar/constants.h"
 #include "solar/disk.h"
+#include "solar/eop.h"
 #include "solar/frames.h"
 #include "solar/site.h"
 
@@ -20,8 +21,6 @@ namespace {
 constexpr double speed_of_light_m_s = 299792458.0;
 constexpr double arcsec_per_rad = 206264.80624709636;
 constexpr double j2000_jd = 2451545.0;
-// The IAU 2015 prime meridian of the Sun at J2000 (Archinal et al. 2018).
-constexpr double iau_prime_meridian_deg = 84.176;
 
 // Every member of a view is a double (solar/fields.cpp checks the table
 // against the struct).
@@ -40,11 +39,12 @@ bool finite(const sundisk_view &v) {
 // The celestial intermediate pole (the north of the true equator of date)
 // as a unit vector of the GCRS: IAU 2006 precession with the table's
 // nutations, or IAU 2000B nutation for a table without them.
-void pole_of_date(double jd_tt, const ephemeris::solar_states &states, double pole[3]) {
+// `days` is TT days since J2000.
+void pole_of_date(double days, const ephemeris::solar_states &states, double pole[3]) {
   double dpsi = states.dpsi, deps = states.deps;
-  if (!states.have_nutations) eraNut00b(j2000_jd, jd_tt - j2000_jd, &dpsi, &deps);
+  if (!states.have_nutations) eraNut00b(j2000_jd, days, &dpsi, &deps);
   double gamb, phib, psib, epsa, x, y;
-  eraPfw06(j2000_jd, jd_tt - j2000_jd, &gamb, &phib, &psib, &epsa);
+  eraPfw06(j2000_jd, days, &gamb, &phib, &psib, &epsa);
   eraFw2xy(gamb, phib, psib + dpsi, epsa + deps, &x, &y);
   pole[0] = x;
   pole[1] = y;
@@ -84,6 +84,7 @@ double position_angle_deg(const double r[3], const double v_bary[3], double rsun
 
 struct instant_frame {
   report_times q;
+  julian_date tdb;       // the table's argument: TT in the classic model
   double pole[3];        // the celestial pole of date, GCRS
   double sun_bary_r[3];  // the Sun from the barycentre, m
   double sun_bary_v[3];  // m/s
@@ -110,10 +111,9 @@ sundisk_view view_from(const instant_frame &f, const double r[3], const double v
   if (f.options.model == SUNDISK_MODEL_CLASSIC) {
     view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian, longitude);
   } else {
-    const double meridian =
-        ((f.q.jd_tt - light_s / seconds_per_day - j2000_jd) * prime_meridian_deg_per_day +
-         iau_prime_meridian_deg) *
-        rad_per_deg;
+    // TDB days since J2000, less the light time: whole days kept apart.
+    const double meridian = iau_meridian_rad(
+        f.tdb.whole - j2000_jd, f.tdb.fraction - light_s / seconds_per_day);
     view = sun_disk_centre(retarded, v, f.q.carr0, meridian);
     if (f.options.model == SUNDISK_MODEL_ALMANAC) {
       // The disk centre is where the aberrated direction to the Sun meets
@@ -145,6 +145,7 @@ sundisk_options resolved(const sundisk_options *options) {
   if (options) {
     o.model = options->model;
     if (options->rsun_km > 0) o.rsun_km = options->rsun_km;
+    o.eop = options->eop;
   }
   return o;
 }
@@ -226,14 +227,24 @@ int frame_at(ephemeris::source &table, double t, const sundisk_options &options,
   f.q = times_of(t);
   f.options = options;
   ephemeris::solar_states states;
-  if (const int status = table.solar_states_at(f.q.jd_tt, states, message)) return status;
+  if (options.model == SUNDISK_MODEL_CLASSIC) {
+    // The historical argument: TT as one double, read as the table's TDB.
+    f.tdb = {f.q.jd_tt, 0.0};
+    if (const int status = table.solar_states_at(f.q.jd_tt, states, message)) return status;
+  } else {
+    f.tdb = tdb_of(f.q.tt);
+    if (const int status = table.solar_states_at(f.tdb.whole, f.tdb.fraction, states, message))
+      return status;
+  }
   for (int k = 0; k < 3; ++k) {
     centre[k] = states.earth_from_sun[k] * metres_per_au;
     centre[k + 3] = states.earth_from_sun[k + 3] * mps_per_au_per_day;
     f.sun_bary_r[k] = states.sun_from_barycentre[k] * metres_per_au;
     f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
   }
-  pole_of_date(f.q.jd_tt, states, f.pole);
+  pole_of_date(options.model == SUNDISK_MODEL_CLASSIC ? f.q.jd_tt - j2000_jd
+                                                     : (f.q.tt.whole - j2000_jd) + f.q.tt.fraction,
+               states, f.pole);
   return SUNDISK_OK;
 }
 
@@ -271,10 +282,15 @@ int observe(ephemeris::source &table, double t, const sundisk_site &site,
   if (const int status = frame_at(table, t, options, f, centre, message)) return status;
 
   double itrs[3];
+  // The rigid Earth of the classic model has no pole to move.
+  earth_orientation eo;
+  const bool oriented = options.eop && options.model != SUNDISK_MODEL_CLASSIC;
+  if (oriented)
+    if (const int status = eop::orientation_at(*options.eop, t, eo, message)) return status;
   const site_vectors s = options.model == SUNDISK_MODEL_CLASSIC
                              ? rigid_earth_site(t, site.lat_deg * rad_per_deg,
                                                 site.lon_deg * rad_per_deg, site.alt_m, itrs)
-                             : wgs84_site(t, site, itrs);
+                             : wgs84_site(t, site, itrs, oriented ? &eo : nullptr);
   double at_site[6];
   for (int k = 0; k < 3; ++k) {
     at_site[k] = centre[k] + s.pos[k];
@@ -358,7 +374,10 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
       // The Earth's centre as the solar states have it, to the bit.
       if (observer.body == SUNDISK_EARTH) break;
       double au[6];
-      if (const int status = table.state(observer.body, SUNDISK_SUN, false, f.q.jd_tt, au, message))
+      // One double: a body's state moves by at most a metre in its step.
+      if (const int status =
+              table.state(observer.body, SUNDISK_SUN, false, f.tdb.whole + f.tdb.fraction, au,
+                          message))
         return status;
       for (int k = 0; k < 3; ++k) {
         at[k] = au[k] * metres_per_au;

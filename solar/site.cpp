@@ -166,18 +166,30 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
   return {{rho * ct, rho * st, h * s}, {-speed * st, speed * ct, 0.0}};
 }
 
-site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3]) {
+site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3],
+                        const earth_orientation *eo) {
   double itrs[3];
   cached_itrs(site, itrs);
   if (fixed)
     for (int k = 0; k < 3; ++k) fixed[k] = itrs[k];
   const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
-  // eraPvtob without polar motion, on the position already at hand: the
+  const double sp = eraSp00(epoch_jd, tt_days);
+  const double ut1_days = eo ? (t + eo->ut1_minus_tai_s) / seconds_per_day : ut_days(t);
+  // eraPvtob on the position already at hand.  Without polar motion the
   // TIO locator s' turns the site about the pole with the Earth rotation
-  // angle, so one rotation does both.
-  const double angle = earth_rotation_angle(ut_days(t)) + eraSp00(epoch_jd, tt_days);
+  // angle, so one rotation does both; with it, the polar-motion matrix
+  // first, s' inside it.
+  double base[3] = {itrs[0], itrs[1], itrs[2]};
+  double angle = earth_rotation_angle(ut1_days);
+  if (eo && (eo->xp_rad != 0 || eo->yp_rad != 0)) {
+    double rpm[3][3];
+    eraPom00(eo->xp_rad, eo->yp_rad, sp, rpm);
+    eraTrxp(rpm, itrs, base);
+  } else {
+    angle += sp;
+  }
   const double sn = std::sin(angle), cs = std::cos(angle);
-  const double pos[3] = {cs * itrs[0] - sn * itrs[1], sn * itrs[0] + cs * itrs[1], itrs[2]};
+  const double pos[3] = {cs * base[0] - sn * base[1], sn * base[0] + cs * base[1], base[2]};
   const double vel[3] = {-earth_rad_per_s * pos[1], earth_rad_per_s * pos[0], 0.0};
   double rc2i[3][3];
   interpolated_c2i(tt_days, rc2i);
@@ -187,12 +199,15 @@ site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3]) {
   return s;
 }
 
-site_vectors wgs84_site_direct(double t, const sundisk_site &site, double fixed[3]) {
+site_vectors wgs84_site_direct(double t, const sundisk_site &site, double fixed[3],
+                               const earth_orientation *eo) {
   if (fixed) site_itrs(site, fixed);
   const double tt_days = (t + tt_minus_tai_s) / seconds_per_day;
+  const double ut1_days = eo ? (t + eo->ut1_minus_tai_s) / seconds_per_day : ut_days(t);
   double pv[2][3];
-  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m, 0, 0,
-           eraSp00(epoch_jd, tt_days), eraEra00(epoch_jd, ut_days(t)), pv);
+  eraPvtob(site.lon_deg * rad_per_deg, site.lat_deg * rad_per_deg, site.alt_m,
+           eo ? eo->xp_rad : 0, eo ? eo->yp_rad : 0, eraSp00(epoch_jd, tt_days),
+           eraEra00(epoch_jd, ut1_days), pv);
   double rc2i[3][3];
   eraC2i06a(epoch_jd, tt_days, rc2i);
   site_vectors s;

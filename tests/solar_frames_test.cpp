@@ -1,6 +1,7 @@
 // The frames: names, round trips through icrf, the Earth and a site where
 // each frame's definition places them, and the failures of the C face.
 // tests/python/test_frames_sunpy.py holds each frame against sunpy.
+#include <erfa.h>
 #include <gtest/gtest.h>
 #include <sundisk/sundisk.h>
 
@@ -42,18 +43,22 @@ struct table_handle {
 };
 
 double jd_tt(double t) { return epoch_jd + (t + tt_minus_tai_s) / seconds_per_day; }
+// The table's argument in the iau and almanac models, by ERFA's own series.
+double jd_tdb(double t) { return jd_tt(t) + eraDtdb(jd_tt(t), 0, 0, 0, 0, 0) / seconds_per_day; }
 
-// A body relative to another from the table, km and km/s.
-void state_of(sundisk_table *table, int target, int centre, double t, double out[6]) {
+// A body relative to another from the table, km and km/s, at TT (or TDB).
+void state_of(sundisk_table *table, int target, int centre, double t, double out[6],
+              bool tdb = false) {
   char message[256];
-  ASSERT_EQ(sundisk_table_state(table, target, centre, 1, jd_tt(t), out, message, sizeof message),
+  ASSERT_EQ(sundisk_table_state(table, target, centre, 1, tdb ? jd_tdb(t) : jd_tt(t), out, message,
+                                sizeof message),
             0)
       << message;
 }
 
-frame_epoch epoch_at(sundisk_table *table, double t, int model) {
+frame_epoch epoch_at(sundisk_table *table, double t, int model, bool tdb = false) {
   double e[6];
-  state_of(table, SUNDISK_EARTH, SUNDISK_SUN, t, e);
+  state_of(table, SUNDISK_EARTH, SUNDISK_SUN, t, e, tdb);
   frame_epoch epoch{};
   epoch.t = t;
   for (int k = 0; k < 3; ++k) {
@@ -245,9 +250,9 @@ TEST(frames_test, the_iau_carrington_longitude_of_the_earth_is_l0) {
   for (const int model : {SUNDISK_MODEL_IAU, SUNDISK_MODEL_ALMANAC})
     for (const double t : instants) {
       SCOPED_TRACE(model_name(model));
-      frame_epoch epoch = epoch_at(table.t, t, model);
+      frame_epoch epoch = epoch_at(table.t, t, model, true);
       double sun[6];
-      state_of(table.t, SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, t, sun);
+      state_of(table.t, SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, t, sun, true);
       sundisk_view view{};
       char message[256];
       const sundisk_options iau{SUNDISK_MODEL_IAU, 0};
@@ -270,7 +275,12 @@ TEST(frames_test, the_iau_carrington_longitude_of_the_earth_is_l0) {
       epoch.hgc_observer_km = d;   // the Earth's light time for the displaced point
       const frame_state seen =
           convert_ok(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGC, retarded, epoch, false);
-      EXPECT_LT(angle_diff_deg(seen.pos[0], view.l0_deg), 1e-8);
+      // The frame turns with TT days, as sunpy's does; L0 with TDB days,
+      // as the IAU defines W: they differ by the meridian's turn in TDB - TT.
+      const double tdb_turn_deg =
+          std::fabs(jd_tdb(t) - jd_tt(t)) * 14.1844;
+      EXPECT_NEAR(angle_diff_deg(seen.pos[0], view.l0_deg), tdb_turn_deg, 1e-8);
+      EXPECT_GT(tdb_turn_deg, 1e-7);
       EXPECT_NEAR(seen.pos[1], view.b0_deg, 1e-9);
       EXPECT_TRUE(std::isnan(seen.vel[0]) && std::isnan(seen.vel[1]) && std::isnan(seen.vel[2]));
     }

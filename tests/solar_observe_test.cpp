@@ -1,5 +1,6 @@
 // The observation of one instant through the reentrant API: what the
 // program prints, the failures, and separate handles in separate threads.
+#include <erfa.h>
 #include <gtest/gtest.h>
 #include <sundisk/sundisk.h>
 
@@ -427,8 +428,12 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
     EXPECT_TRUE(same_bits(v, both.earth));
 
     // The Earth's centre given as a state, relative to the Sun and to the
-    // barycentre, is the same viewer.
-    const double jd = (t + tt_minus_tai_s) / seconds_per_day + epoch_jd;
+    // barycentre, is the same viewer: read at TT in the classic model, at
+    // TDB (ERFA's own series here) in the others.
+    const double jd_tt = (t + tt_minus_tai_s) / seconds_per_day + epoch_jd;
+    const double jd = model == SUNDISK_MODEL_CLASSIC
+                          ? jd_tt
+                          : jd_tt + eraDtdb(jd_tt, 0, 0, 0, 0, 0) / seconds_per_day;
     double e[6], sun[6];
     ASSERT_EQ(source.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, e, message), SUNDISK_OK);
     ASSERT_EQ(source.state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, jd, sun, message),

@@ -79,3 +79,32 @@ target_link_libraries(solar_speed_precision_test PRIVATE Threads::Threads)
 if(TARGET sundisk_tables)
   add_dependencies(solar_speed_precision_test sundisk_tables)
 endif()
+# Earth orientation: the IERS files read and interpolated in-process, and
+# the time scales of the core; the site with an EOP file against astropy
+# given the same file, through a probe.
+sundisk_add_test(solar_eop_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_eop_test.cpp)
+target_compile_definitions(solar_eop_test PRIVATE
+  SUNDISK_EOP_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/eop")
+if(TARGET sundisk_tables)
+  add_dependencies(solar_eop_test sundisk_tables)
+endif()
+sundisk_add_test(solar_timescales_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_timescales_test.cpp)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_timescales_test sundisk_tables)
+endif()
+add_executable(eop_probe ${CMAKE_CURRENT_SOURCE_DIR}/eop_probe.cpp)
+sundisk_warnings(eop_probe)
+target_link_libraries(eop_probe PRIVATE sundisk_lib)
+if(NOT peers_missing)
+  add_test(NAME eop_astropy_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -s -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_eop_astropy.py)
+  set_tests_properties(eop_astropy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "SUNDISK_EOP_PROBE=$<TARGET_FILE:eop_probe>")
+endif()
+
+# The self-test's cases on the default table and on a cut one.
+sundisk_add_test(solar_selftest_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_selftest_test.cpp)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_selftest_test sundisk_tables)
+endif()

@@ -109,7 +109,9 @@ enum sundisk_model {
   /* IAU 2015: prime meridian 84.176 deg, the Sun's rotation retarded by
    * the light time from its nearest surface point, no aberration; the site
    * from WGS84 geodetic coordinates with IAU 2006/2000A precession-
-   * nutation and the Earth rotation angle (UT1 taken as UTC). */
+   * nutation and the Earth rotation angle (UT1 taken as UTC unless
+   * options carry an EOP file).  The table is read at TDB and the meridian
+   * turns with TDB days. */
   SUNDISK_MODEL_IAU = 1,
   /* SUNDISK_MODEL_IAU plus the aberration of the viewer's whole velocity
    * relative to the barycentre (annual, and diurnal at a site), as the
@@ -128,12 +130,79 @@ const char *sundisk_model_name(int model) SUNDISK_NOEXCEPT;
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_OPTION. */
 int sundisk_model_from_name(const char *name, int *model) SUNDISK_NOEXCEPT;
 
+/* The time scale of each step, by model:
+ *
+ *   step                          classic           iau, almanac
+ *   ephemeris argument            TT, one double    TDB (TT + eraDtdb at the
+ *                                                   geocentre), two parts
+ *   Sun's prime meridian W        TT days           TDB days, less the light
+ *                                                   time from the surface
+ *   Carrington rough number       TT                TT (picks the rotation only)
+ *   precession-nutation, s'       -                 TT, two parts
+ *   Earth rotation (site)         rigid, TAI        ERA(UT1): UT1 = UTC, or
+ *                                                   from the EOP file
+ *   polar motion                  -                 none, or from the EOP file
+ *
+ * Inside the core the iau and almanac models carry each instant as a
+ * two-part Julian date, to the resolution of the instant itself. */
+
+/* An IERS Earth orientation file, open (sundisk_eop_open). */
+typedef struct sundisk_eop sundisk_eop;
+
 /* What an observation is computed with. */
 struct sundisk_options {
   int model;      /* enum sundisk_model */
   double rsun_km; /* the Sun's radius; 0: 695700 (IAU 2015) */
+  /* UT1 - UTC and polar motion for the site of the iau and almanac models;
+   * NULL: UT1 taken as UTC, no polar motion.  The classic model ignores it. */
+  const sundisk_eop *eop
+#ifdef __cplusplus
+      = nullptr
+#endif
+      ;
 };
 #define SUNDISK_NOMINAL_RSUN_KM 695700.0
+
+/* sundisk_eop_open: reads an IERS Earth orientation file.
+ *
+ * Given:    path     EOP 20 C04 or 14 C04 (eopc04*, one row a day:
+ *                    year month day [hour] MJD x y UT1-UTC ...), or
+ *                    finals2000A (.all, .data, .daily; the Bulletin B
+ *                    values where a row has them, else Bulletin A's,
+ *                    predictions included)
+ *           size     bytes of message, NUL included
+ * Returned: eop      the open file; NULL on failure
+ *           message  "" or why, naming the path and the line
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_TABLE_UNREADABLE
+ *           (cannot be opened or read); SUNDISK_TABLE_DAMAGED (no rows,
+ *           a row out of order or out of range); SUNDISK_NO_MEMORY.
+ * Notes:    read-only once open: any number of threads may share it. */
+int sundisk_eop_open(const char *path, sundisk_eop **eop, char *message,
+                     size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_eop_close: frees what sundisk_eop_open returned (NULL: nothing). */
+void sundisk_eop_close(sundisk_eop *eop) SUNDISK_NOEXCEPT;
+
+/* sundisk_eop_at: the Earth's orientation at an instant.
+ *
+ * Given:    eop        an open file
+ *           t          epoch time (TAI seconds since 1977.01.01_00:00:00 TAI)
+ *           size       bytes of message, NUL included
+ * Returned: ut1_utc_s  the file's UT1 - UTC at t, seconds
+ *           xp_arcsec, yp_arcsec   the pole's coordinates, arcsec
+ *           (each may be NULL; all 0 on failure)
+ *           message    "" or why
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME (not
+ *           finite); SUNDISK_OUTSIDE_TABLE (outside the file's rows).
+ * Notes:    linear between the file's rows (not across a gap of more
+ *           than 5 days), as the IERS advises: UT1 - TAI, which has no leap
+ *           seconds, is interpolated.  Before 1972, as ERFA's eraUtcut1 and
+ *           astropy do, UT1 = TAI + (UT1 - UTC) - (TAI - UTC at the UTC
+ *           day's 0h). */
+int sundisk_eop_at(const sundisk_eop *eop, double t, double *ut1_utc_s, double *xp_arcsec,
+                   double *yp_arcsec, char *message, size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_check_site: whether sundisk_observe* accepts a site.
  *
@@ -168,7 +237,8 @@ int sundisk_check_site(const struct sundisk_site *site, char *message,
  *
  * Notes:
  *   1. The Earth's state is read at the terrestrial time TAI + 32.184 s
- *      taken as the table's scale.
+ *      taken as the table's scale (the classic model; the others read the
+ *      table at TDB).
  *   2. Reentrant: one handle per thread.
  *   3. The classic model with a radius of 695700 km: sundisk_observe_with
  *      with NULL options.
@@ -198,6 +268,8 @@ int sundisk_observe(sundisk_table *table, double t, const struct sundisk_site *s
  *      where the table has none.
  *   2. VR, VN and VW are the viewer's velocity relative to the Sun in
  *      every model, resolved along the viewing direction of the model.
+ *   3. With options->eop, an instant outside the file's rows fails with
+ *      SUNDISK_OUTSIDE_TABLE in the iau and almanac models.
  */
 int sundisk_observe_with(sundisk_table *table, double t, const struct sundisk_site *site,
                          const struct sundisk_options *options, struct sundisk_view *earth,
@@ -282,6 +354,25 @@ int sundisk_observe_from(sundisk_table *table, double t, const struct sundisk_ob
 int sundisk_carrington_time(sundisk_table *table, double rotation,
                             const struct sundisk_options *options, double *t, char *message,
                             size_t size) SUNDISK_NOEXCEPT;
+
+/* sundisk_selftest: the reference cases the program checks itself with.
+ *
+ * Given:    table     an open handle on a DE405 table spanning 1975-2004
+ *                     (the default table)
+ *           size      bytes of report, NUL included (0: no report)
+ * Returned: failures  the number of cases that failed
+ *           report    one line a case: "pass" or "FAIL", its name, the
+ *                     expected value, the value got, the tolerance and,
+ *                     on failure, why (cut to fit)
+ * Returned (function value):
+ *           SUNDISK_OK (the cases ran, whatever they found);
+ *           SUNDISK_NULL_ARGUMENT; SUNDISK_BUFFER_TOO_SMALL (report cut);
+ *           SUNDISK_NO_MEMORY.
+ * Notes:    JPL's DE405 test points (1e-13 au), the iau and almanac P, B0
+ *           and L0 of 2024-04-08T18:17Z against sunpy within the measured
+ *           agreement, and leap seconds read and written back. */
+int sundisk_selftest(sundisk_table *table, int *failures, char *report,
+                     size_t size) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -500,8 +500,10 @@ def test_bad_options_are_refused(kw, message):
 def test_models_and_the_radius_change_what_they_should():
     classic = sundisk.observe(ECLIPSE)
     iau = sundisk.observe(ECLIPSE, model="IAU")
-    assert classic.earth.dist_au == iau.earth.dist_au
-    assert classic.earth.p_deg == iau.earth.p_deg
+    # The iau model reads the table at TDB, the classic at TT: 1.7 ms at
+    # most, under a metre of distance and 1e-7 deg of P.
+    assert abs(classic.earth.dist_au - iau.earth.dist_au) < 1e-11
+    assert abs(classic.earth.p_deg - iau.earth.p_deg) < 1e-7
     # 84.176 - 84.1 deg of meridian, less the light time's turn.
     assert 0.004 < iau.earth.l0_deg - classic.earth.l0_deg < 0.008
     big = sundisk.observe(ECLIPSE, rsun_km=696000.0)

@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 
+import erfa
 import numpy as np
 import pytest
 
@@ -24,8 +25,14 @@ def observe_tai(t, *args, **kw):
 
 
 def jd_tt(t):
-    # As the library reads the table for an instant (solar/disk.cpp).
+    # As the library reads the table for an instant in the classic model.
     return (np.asarray(t) + 32.184) / 86400 + sundisk.EPOCH_JD
+
+
+def jd_tdb(t):
+    # As the iau and almanac models read it: TDB by ERFA's series.
+    tt = jd_tt(t)
+    return tt + erfa.dtdb(tt, 0.0, 0.0, 0.0, 0.0, 0.0) / 86400
 
 
 def extra_table(name):
@@ -53,9 +60,10 @@ def test_the_earth_and_a_site_give_the_views_of_observe_to_the_bit(model):
 @pytest.mark.parametrize("name", sorted(sundisk.BODIES))
 def test_a_body_is_its_state_from_the_table(name):
     # The body read by the library and the same state given in icrf: the
-    # numbers agree to rounding (au to km by the table's own unit).
+    # numbers agree to rounding (au to km by the table's own unit) and to
+    # a step of the TDB date as one double here (40 us: a metre, 3e-7 m/s).
     t = sundisk.parse_time([ECLIPSE, "1970.06.01"])
-    s = sundisk.Table().state(sundisk.BODIES[name], "sun", jd_tt(t), km=True)
+    s = sundisk.Table().state(sundisk.BODIES[name], "sun", jd_tdb(t), km=True)
     body = observe_tai(t, model="iau", observer=name.upper()).view
     state = observe_tai(t, model="iau", observer=sundisk.State("icrf", s[:, :3], s[:, 3:])).view
     for field, a, b in zip(sundisk.View._fields, body, state):
@@ -64,7 +72,8 @@ def test_a_body_is_its_state_from_the_table(name):
             continue
         if field.startswith("itrs") or field == "hgln_deg" and name == "earth":
             continue  # on the Earth the body path keeps the Earth's own zeros
-        assert np.allclose(a, b, rtol=1e-12, atol=1e-9), field
+        atol = 1e-6 if field.endswith(("_m_s", "_arcsec", "_s")) else 1e-8
+        assert np.allclose(a, b, rtol=1e-12, atol=atol), field
 
 
 def test_bodies_are_far_apart():

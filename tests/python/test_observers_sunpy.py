@@ -38,6 +38,7 @@ Mars, inside the 0.02" held.
 import os
 import warnings
 
+import erfa
 import numpy as np
 import pytest
 
@@ -59,8 +60,13 @@ L0_B0_ARCSEC, P_ARCSEC, DISTANCE_KM, SPEED_M_S = 0.02, 0.01, 1e-3, 1e-3
 
 
 def jd_tt(t):
-    # As the library reads the table for an instant (solar/disk.cpp).
+    # As the library reads the table for an instant in the classic model.
     return (t + 32.184) / 86400 + sundisk.EPOCH_JD
+
+
+def jd_tdb(t):
+    # As the iau model reads it: TDB by ERFA's own series.
+    return jd_tt(t) + erfa.dtdb(jd_tt(t), 0.0, 0.0, 0.0, 0.0, 0.0) / 86400
 
 
 @pytest.fixture(scope="module")
@@ -182,7 +188,7 @@ def assert_agree(view, expected, what):
 
 
 def test_mars_agrees_with_sunpy_given_the_same_mars(peer):
-    mars = peer["table"].state("mars", "sun", jd_tt(peer["t"]), km=True)
+    mars = peer["table"].state("mars", "sun", jd_tdb(peer["t"]), km=True)
     view = sundisk.observe(WHEN + "Z", observer="mars", model="iau").view
     expected = sunpy_view(peer, mars[:3], mars[3:])
     print({k: (getattr(view, k) if k != "dist_km" else view.dist_au * AU_KM) - x
