@@ -1,14 +1,19 @@
 #include "driver/entry.h"
 
 #include <sundisk/ephemeris.h>
+#include <sundisk/solar.h>
+#include <sundisk/time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/batch.h"
 #include "driver/headers.h"
 #include "driver/help_text.h"
 #include "driver/list_reader.h"
@@ -39,11 +44,53 @@ std::string version() {
   const char *path = pleph_default_table();
   char message[4352];
   sundisk_table *table = sundisk_table_open(path, message, sizeof message);
-  if (!table) return version_report(path, nullptr);
-  table_span span;
-  sundisk_table_span(table, &span.first_jd, &span.last_jd, &span.series);
-  sundisk_table_close(table);
-  return version_report(path, &span);
+  std::string text;
+  if (!table) {
+    text = version_report(path, nullptr);
+  } else {
+    table_span span;
+    sundisk_table_span(table, &span.first_jd, &span.last_jd, &span.series);
+    sundisk_table_close(table);
+    text = version_report(path, &span);
+  }
+  sundisk_leap_info leaps{};
+  if (sundisk_leap_table(&leaps) == SUNDISK_OK)
+    text += leap_table_line(leaps);
+  return text;
+}
+
+// The reference cases on the default table: status 0 when every one
+// passes, 1 with each failure named.
+int selftest(std::FILE *out, std::FILE *err) {
+  char message[4352];
+  table_ptr table(sundisk_table_open(nullptr, message, sizeof message));
+  if (!table) {
+    std::fprintf(err, "sundisk: selftest: %s\n", message);
+    return exit_ephemeris_failed;
+  }
+  std::vector<char> report(1 << 16);
+  int failures = 0;
+  sundisk_selftest(table.get(), &failures, report.data(), report.size());
+  const int written = print(out, err, report.data());
+  if (failures > 0)
+    std::fprintf(err, "sundisk: selftest: %d case%s failed\n", failures, failures == 1 ? "" : "s");
+  return failures > 0 || written != exit_ok ? exit_ephemeris_failed : exit_ok;
+}
+
+// A run reaching past the leap-second table's expiry is computed and said
+// so, once.
+void warn_of_leap_expiry(const run_options &options, std::FILE *err) {
+  if (!options.have_date) return;
+  double last = options.t;
+  if (options.series) last += static_cast<double>(options.count - 1) * options.step_s;
+  if (!sundisk_past_leap_expiry(last)) return;
+  sundisk_leap_info leaps{};
+  sundisk_leap_table(&leaps);
+  std::fprintf(err,
+               "sundisk: warning: the leap-second table (%s) expires on %s; instants after "
+               "it are computed as if no second were inserted (update tzdata, or name a newer "
+               "IERS leap-seconds.list in SUNDISK_LEAPS)\n",
+               leaps.source, leaps.expiry);
 }
 
 }  // namespace
@@ -62,6 +109,8 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
     std::fprintf(err, "sundisk: warning: %s\n", escaped(warning).c_str());
   if (options.kind == run_kind::help) return print(out, err, help_text);
   if (options.kind == run_kind::version) return print(out, err, version());
+  if (options.kind == run_kind::selftest) return selftest(out, err);
+  warn_of_leap_expiry(options, err);
 
   run_context context;
   context.format = options.format;
@@ -69,6 +118,19 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.table = options.table.empty() ? pleph_default_table() : options.table;
   context.options = options.model;
   context.extended = options.extended;
+  // Earth orientation for the precise models' site.
+  const char *eop_path = !options.eop.empty() ? options.eop.c_str() : std::getenv("SUNDISK_EOP");
+  std::unique_ptr<sundisk_eop, void (*)(sundisk_eop *)> eop(nullptr, sundisk_eop_close);
+  if (eop_path && *eop_path && options.model.model != SUNDISK_MODEL_CLASSIC) {
+    sundisk_eop *opened = nullptr;
+    char message[4352];
+    if (sundisk_eop_open(eop_path, &opened, message, sizeof message) != SUNDISK_OK) {
+      std::fprintf(err, "sundisk: %s\n", escaped(message).c_str());
+      return exit_ephemeris_failed;
+    }
+    eop.reset(opened);
+  }
+  context.options.eop = eop.get();
   context.view = options.view;
   context.date_key = options.date_key;
   context.digits = options.digits;

@@ -363,7 +363,8 @@ enum class option_id {
   tolerance,
   view,
   datekey,
-  digits
+  digits,
+  eop
 };
 
 // Every option in both its spellings: the program's own, a dash and a
@@ -400,6 +401,7 @@ constexpr option_spelling known_options[] = {
     {"-view", "--view", option_id::view, true},
     {"-datekey", "--datekey", option_id::datekey, true},
     {"-digits", "--digits", option_id::digits, true},
+    {"-eop", "--eop", option_id::eop, true},
 };
 
 // The FITS keywords an instant may stand under (Thompson 2006 and the
@@ -527,6 +529,10 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     }
     if (arg == "--version") {
       options.kind = run_kind::version;
+      return true;
+    }
+    if (arg == "--selftest") {
+      options.kind = run_kind::selftest;
       return true;
     }
   }
@@ -721,6 +727,9 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         break;
       case option_id::header:
         options.headers.emplace_back(value);
+        break;
+      case option_id::eop:
+        options.eop = value;
         break;
       case option_id::header_observer:
         ok = sundisk_header_set_from_name(value, &options.header_choice) == SUNDISK_OK;

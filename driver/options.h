@@ -19,7 +19,7 @@ namespace sundisk {
 // Capacity of the table path, terminating NUL included.
 inline constexpr int table_path_size = 256;
 
-enum class run_kind { report, help, version };
+enum class run_kind { report, help, version, selftest };
 
 struct run_options {
   run_kind kind = run_kind::report;
@@ -62,6 +62,9 @@ struct run_options {
   bool check = false;
   double tolerance[3] = {0, 0, 0};  // km, arcsec, m/s; 0: the defaults
   bool model_given = false;
+  // -eop FILE (else SUNDISK_EOP): IERS Earth orientation for the iau and
+  // almanac models' site.
+  std::string eop;
   // What the run should tell before it starts (a SUNDISK_SITE field the
   // command line replaced, which did not read); without "sundisk: warning: ".
   std::vector<std::string> warnings;

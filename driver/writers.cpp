@@ -674,4 +674,10 @@ std::string fitted_comment(std::string_view comment, std::size_t room) {
   return plain.substr(0, space == std::string::npos ? room : space);
 }
 
+std::string leap_table_line(const sundisk_leap_info &leaps) {
+  return "leap seconds: " + escaped(leaps.source) + ", TAI - UTC " +
+         std::to_string(leaps.tai_minus_utc_s) + " s from " + leaps.last_step + ", expires " +
+         leaps.expiry + "\n";
+}
+
 }  // namespace sundisk

@@ -5,6 +5,7 @@
 #define SUNDISK_DRIVER_WRITERS_H
 
 #include <sundisk/solar.h>
+#include <sundisk/time.h>
 
 #include <memory>
 #include <span>
@@ -123,6 +124,9 @@ struct table_span {
 // The --version text: the program's version, then the default table's
 // path and series and span; span null: the table cannot be opened.
 std::string version_report(const std::string &path, const table_span *span);
+
+// The --version line naming the leap-second table in use and its expiry.
+std::string leap_table_line(const sundisk_leap_info &leaps);
 
 // The calendar date (YYYY.MM.DD on the TT clock, the Julian calendar
 // before 1582.10.15, as sprint_time writes it) of a table's Julian date;

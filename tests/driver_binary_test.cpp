@@ -138,7 +138,9 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
-  EXPECT_EQ(outside.err.rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u)
+  EXPECT_EQ(without_leap_warning(outside.err)
+                .rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0),
+            0u)
       << outside.err;
 }
 

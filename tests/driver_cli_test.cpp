@@ -927,8 +927,12 @@ TEST(run_test, help_and_version) {
   if (!have_default_table()) GTEST_SKIP() << "default table not built";
   const ran version = run_with({"--version"});
   EXPECT_EQ(version.status, exit_ok);
-  EXPECT_EQ(version.out, std::string("sundisk 1.0.0\ndefault table: ") + pleph_default_table() +
-                             ", DE405, 1959.12.10 to 2060.01.30\n");
+  EXPECT_EQ(version.out.rfind(std::string("sundisk 1.0.0\ndefault table: ") +
+                                  pleph_default_table() + ", DE405, 1959.12.10 to 2060.01.30\n" +
+                                  "leap seconds: ",
+                              0),
+            0u)
+      << version.out;
 }
 
 TEST(run_test, reference_instant_on_the_default_table) {
@@ -964,7 +968,7 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
                              pleph_default_table() +
                              " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
   const ran end = run_with({"2060.01.30_00:00"});
-  EXPECT_EQ(end.err, std::string("sundisk: 2060.01.30_00:00:00_UT is outside the table ") +
+  EXPECT_EQ(without_leap_warning(end.err), std::string("sundisk: 2060.01.30_00:00:00_UT is outside the table ") +
                          pleph_default_table() +
                          " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
 }
@@ -1494,3 +1498,39 @@ TEST(run_test, the_frames_core_places_the_viewer_where_its_view_does) {
   std::printf("hgc against L0, B0: classic %.2g deg, iau %.2g deg; hgs against HGLN, B0: %.2g deg\n",
               worst_hgc[0], worst_hgc[1], worst_hgs);
 }
+
+namespace {
+
+TEST(run_test, selftest_leap_expiry_and_earth_orientation) {
+  const ran self = run_with({"--selftest"});
+  EXPECT_EQ(self.status, exit_ok) << self.out << self.err;
+  EXPECT_NE(self.out.find("pass"), std::string::npos);
+  EXPECT_EQ(self.out.find("FAIL"), std::string::npos) << self.out;
+  // Past the table's expiry: computed, and said once per run.
+  const ran late = run_with({"2027-06-30T12:00Z", "-n", "3", "-step", "1d", "-o", "csv"});
+  EXPECT_EQ(late.status, exit_ok);
+  double t = 0;
+  ASSERT_EQ(sundisk_parse_time("2027-07-02T12:00Z", &t), SUNDISK_OK);
+  const std::string warning = "sundisk: warning: the leap-second table";
+  const std::size_t first = late.err.find(warning);
+  if (sundisk_past_leap_expiry(t)) {
+    EXPECT_NE(first, std::string::npos) << late.err;
+    EXPECT_EQ(late.err.find(warning, first + 1), std::string::npos) << late.err;
+  } else {
+    EXPECT_EQ(first, std::string::npos) << late.err;
+  }
+  EXPECT_EQ(run_with({"2024-04-08T18:17Z"}).err, "");
+  // An Earth-orientation file moves the iau site, not the classic one.
+  const std::string eop = source_file("tests/data/eop/eopc04_14.excerpt");
+  const ran with = run_with({"2017-01-02T12:00Z", "-model", "iau", "-eop", eop, "-o", "csv"});
+  const ran without = run_with({"2017-01-02T12:00Z", "-model", "iau", "-o", "csv"});
+  ASSERT_EQ(with.status, exit_ok) << with.err;
+  EXPECT_NE(with.out, without.out);
+  const ran classic = run_with({"2017-01-02T12:00Z", "-eop", eop, "-o", "csv"});
+  const ran plain = run_with({"2017-01-02T12:00Z", "-o", "csv"});
+  EXPECT_EQ(classic.out, plain.out);
+  const ran missing = run_with({"2000-01-01T12:00Z", "-model", "iau", "-eop", "/nonexistent"});
+  EXPECT_EQ(missing.status, exit_ephemeris_failed);
+}
+
+}  // namespace

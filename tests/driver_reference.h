@@ -25,4 +25,16 @@ inline std::string slurp(std::FILE *f) {
   return s;
 }
 
+// Standard error without the warning that an instant lies past the
+// leap-second table's expiry: whether it comes depends on the machine's
+// tzdata (a newer list moves the expiry), not on what a test checks.
+inline std::string without_leap_warning(std::string err) {
+  const std::string start = "sundisk: warning: the leap-second table";
+  for (std::size_t at; (at = err.find(start)) != std::string::npos;) {
+    const std::size_t end = err.find('\n', at);
+    err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return err;
+}
+
 #endif  // SUNDISK_TESTS_DRIVER_REFERENCE_H

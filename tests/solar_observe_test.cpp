@@ -54,7 +54,7 @@ std::string run_report(std::vector<std::string> args) {
   std::FILE *out = std::tmpfile();
   std::FILE *err = std::tmpfile();
   EXPECT_EQ(run(static_cast<int>(argv.size()), argv.data(), out, err), exit_ok);
-  EXPECT_EQ(slurp(err), "");
+  EXPECT_EQ(without_leap_warning(slurp(err)), "");
   return slurp(out);
 }
 
