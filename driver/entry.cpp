@@ -54,8 +54,7 @@ std::string version() {
     text = version_report(path, &span);
   }
   sundisk_leap_info leaps{};
-  if (sundisk_leap_table(&leaps) == SUNDISK_OK)
-    text += leap_table_line(leaps);
+  if (sundisk_leap_table(&leaps) == SUNDISK_OK) text += leap_table_line(leaps);
   return text;
 }
 

@@ -58,7 +58,7 @@ void list_reader::end_line(std::vector<item> &items) {
     i.line = line_;
     i.input = std::move(text_);
     i.digits = fraction_digits(i.input);
-    read_instant(i.input.c_str(), i.t, i.error);
+    read_instant(i.input.c_str(), i.t, i.error, mode_);
     items.push_back(std::move(i));
   }
   text_.clear();
@@ -139,8 +139,7 @@ bool list_reader::next(std::vector<item> &items, std::size_t most) {
           continue;
         }
         at_start_ = false;
-        for (std::size_t k = 0; k < bom_; ++k)
-          feed(static_cast<char>(byte_order_mark[k]), items);
+        for (std::size_t k = 0; k < bom_; ++k) feed(static_cast<char>(byte_order_mark[k]), items);
       }
       feed(c, items);
     }

@@ -23,6 +23,9 @@ class list_reader {
   explicit list_reader(int fd, std::size_t read_size = sizeof(buffer_))
       : fd_(fd), read_size_(read_size < 1 ? 1 : read_size > sizeof buffer_ ? sizeof buffer_ : read_size) {}
 
+  // How the lines' dates are read (SUNDISK_READ_CLASSIC or _MODERN).
+  void set_reading(int mode) { mode_ = mode; }
+
   // The next instants, at most `most`: those of the lines one read gave,
   // or fewer when that read held more.  Lines end at LF, CR or CR LF; a
   // UTF-8 byte order mark before the first line is skipped.  Blank lines
@@ -44,6 +47,7 @@ class list_reader {
   void refuse(std::string why, std::vector<item> &items);
 
   int fd_;
+  int mode_ = 0;  // SUNDISK_READ_CLASSIC
   std::size_t read_size_;
   char buffer_[1 << 16];
   std::size_t have_ = 0, used_ = 0;  // bytes in buffer_, bytes taken

@@ -215,7 +215,7 @@ bool slashed(std::string_view text) {
 
 }  // namespace
 
-bool read_instant(const char *text, double &t, std::string &reason) {
+bool read_instant(const char *text, double &t, std::string &reason, int mode) {
   double parsed = 0;
   char why[512];
   const std::string_view view = text;
@@ -223,15 +223,16 @@ bool read_instant(const char *text, double &t, std::string &reason) {
   if (view.size() > 1 && view[0] == '@') {
     double unix_s = 0;
     if (!whole_number(view.substr(1), unix_s) ||
-        sundisk_time_from_unix(unix_s, &parsed) != SUNDISK_OK) {
+        sundisk_time_from_unix_with(unix_s, mode, &parsed) != SUNDISK_OK) {
       reason = quoted(view) + " is not a date: '@' takes POSIX seconds (@1712600225.5)";
       return false;
     }
-  } else if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
+  } else if (sundisk_parse_time_with(text, view.size(), mode, &parsed, why, sizeof why) !=
+             SUNDISK_OK) {
     const std::string other = log_form(view);
     char why_other[512];
-    if (other.empty() || sundisk_parse_time_reason(other.c_str(), &parsed, why_other,
-                                                   sizeof why_other) != SUNDISK_TIME_OK) {
+    if (other.empty() || sundisk_parse_time_with(other.c_str(), other.size(), mode, &parsed,
+                                                 why_other, sizeof why_other) != SUNDISK_OK) {
       reason = why;
       if (slashed(view))
         reason = quoted(view) +
@@ -580,6 +581,7 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     }
     if (!option) {
       if (!read_date("", argv[i], !operands_only, options.t, reason)) return false;
+      options.date_text = argv[i];
       options.have_date = true;
       continue;
     }
@@ -820,6 +822,17 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
   if ((have_end || have_count) != have_step) {
     reason = have_step ? "-step needs -to or -n" : have_end ? "-to needs -step" : "-n needs -step";
     return false;
+  }
+  // The precise models read UTC before 1972 and UT before 1960 as the
+  // modern conventions do; the model may come after the date.
+  if (options.model.model != SUNDISK_MODEL_CLASSIC) {
+    if (!options.date_text.empty() &&
+        !read_instant(options.date_text.c_str(), options.t, reason, SUNDISK_READ_MODERN))
+      return false;
+    if (have_end && !read_instant(end_text.c_str(), end_t, reason, SUNDISK_READ_MODERN)) {
+      reason = "-to: " + reason;
+      return false;
+    }
   }
   if (have_step) {
     options.series = true;

@@ -4,6 +4,7 @@
 #define SUNDISK_DRIVER_OPTIONS_H
 
 #include <sundisk/solar.h>
+#include <sundisk/time.h>
 
 #include <cstdint>
 #include <string>
@@ -65,6 +66,9 @@ struct run_options {
   // -eop FILE (else SUNDISK_EOP): IERS Earth orientation for the iau and
   // almanac models' site.
   std::string eop;
+  // The date as given, read again in the modern mode for the precise
+  // models.
+  std::string date_text;
   // What the run should tell before it starts (a SUNDISK_SITE field the
   // command line replaced, which did not read); without "sundisk: warning: ".
   std::vector<std::string> warnings;
@@ -89,7 +93,10 @@ inline constexpr double year_one_epoch_s = -62356694400.0;
 
 // An instant of the program: a date that reads and lies in the year 1 or
 // later; false with the reason.
-bool read_instant(const char *text, double &t, std::string &reason);
+// `mode`: SUNDISK_READ_CLASSIC, or SUNDISK_READ_MODERN for the precise
+// models (UTC before 1972 with its real offsets, UT before 1960 as UT1).
+bool read_instant(const char *text, double &t, std::string &reason,
+                  int mode = SUNDISK_READ_CLASSIC);
 
 // The readers of single values, for their tests.  Each gives false with a
 // reason naming `what` (the option) and the text.

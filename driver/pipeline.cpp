@@ -112,6 +112,7 @@ int run_instants(const run_options &options, const run_context &context, std::FI
   if (options.list) {
     progress shown(err, 0);
     list_reader list(::fileno(in));
+    if (context.options.model != SUNDISK_MODEL_CLASSIC) list.set_reading(SUNDISK_READ_MODERN);
     // What is written before the first line (the CSV header) must not wait
     // for it.
     io.flush();

@@ -1534,3 +1534,27 @@ TEST(run_test, selftest_leap_expiry_and_earth_orientation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(run_test, the_precise_models_read_utc_before_1972_as_it_ran) {
+  // sunpy 4.1 (astropy's UTC with its fractional offsets) gives L0
+  // 202.75875684240123 deg at this instant; sundisk's iau model agrees
+  // within 0.02" once it reads UTC the same way (the classic model reads
+  // whole seconds, 1.2 s apart here).
+  const ran iau = run_with({"1967-12-31T10:46:42.995Z", "-model", "iau", "-o", "json"});
+  ASSERT_EQ(iau.status, exit_ok) << iau.err;
+  const auto at = iau.out.find("\"earth\":{\"dist_au\":");
+  ASSERT_NE(at, std::string::npos);
+  const auto l0 = iau.out.find("\"l0_deg\":", at) + 9;
+  const double l0_deg = std::strtod(iau.out.c_str() + l0, nullptr);
+  EXPECT_NEAR(l0_deg, 202.75875684240123, 0.02 / 3600);
+  // The model may follow the date on the command line.
+  const ran before = run_with({"-model", "iau", "1967-12-31T10:46:42.995Z", "-o", "json"});
+  EXPECT_EQ(before.out, iau.out);
+  const ran classic = run_with({"1967-12-31T10:46:42.995Z", "-o", "json"});
+  EXPECT_NE(classic.out.substr(0, classic.out.find("\"site_location\"")),
+            iau.out.substr(0, iau.out.find("\"site_location\"")));
+}
+
+}  // namespace

@@ -67,9 +67,10 @@ SITES = [
 @pytest.mark.parametrize("model", ["classic", "iau", "almanac"])
 @pytest.mark.parametrize("site_args, site", SITES, ids=["default site", "south east", "polar"])
 def test_a_series_equals_the_program_bit_for_bit(model, site_args, site):
-    # 400 instants 7 h apart from 1960 to 2059 in steps the program takes on
-    # the TAI scale.
-    start, step, n = "1960.01.01_00:00:00", 25200 * 313, 400
+    # 400 instants from 1972 to 2053 in steps the program takes on the TAI
+    # scale (from 1972 on, the precise models' modern reading of UTC and the
+    # classic one agree).
+    start, step, n = "1972.01.01_00:00:00", 25200 * 250, 400
     earth, at_site = csv_views(start, "-n", str(n), "-step", str(step), "-model", model,
                                *site_args)
     t = sundisk.parse_time(start) + step * np.arange(n)
