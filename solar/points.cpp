@@ -487,6 +487,12 @@ disk_drawing draw_disk(const sundisk_points_viewer &viewer, bool carrington, boo
     d.meridian_y.insert(d.meridian_y.end(), run.y.begin(), run.y.end());
   }
 
+  sundisk_point crossing;
+  const double equator = 0;
+  convert_points(viewer, frame, 1, &d.centre_lon_deg, &equator, nullptr, flags, &crossing, unused);
+  d.grid_centre[0] = crossing.on_disk == 1 ? crossing.hpc_x_arcsec : nan;
+  d.grid_centre[1] = crossing.on_disk == 1 ? crossing.hpc_y_arcsec : nan;
+
   const double lats[2] = {90, -90}, lons[2] = {0, 0};
   sundisk_point poles[2];
   convert_points(viewer, SUNDISK_POINTS_HGS, 2, lons, lats, nullptr, flags, poles, unused);

@@ -60,6 +60,7 @@ struct disk_drawing {
   double pole[2] = {}, south[2] = {};   // the poles' places
   bool pole_visible = false, south_visible = false;
   double axis_end[2][2] = {};      // the rotation axis drawn past the limb
+  double grid_centre[2] = {};      // the equator on the central meridian (NaN behind)
   std::vector<line> grid;
   std::vector<double> meridian_x, meridian_y;  // the central meridian's visible run
 };
