@@ -123,9 +123,9 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
       "font-family=\"sans-serif\" font-size=\"" + number(font) + "\" fill=\"#000000\"";
   text(out, m.x(d.axis_end[0][0]) + 4, m.y(d.axis_end[0][1]), "N", label_style.c_str());
   text(out, m.x(d.axis_end[1][0]) + 4, m.y(d.axis_end[1][1]), "S", label_style.c_str());
-  circle(out, m.x(0), m.y(0), mark * 0.6, "fill=\"#00b000\" stroke=\"none\"");
+  circle(out, m.x(0), m.y(0), mark, "fill=\"#00b000\" stroke=\"none\"");
   if (std::isfinite(d.grid_centre[0]))
-    circle(out, m.x(d.grid_centre[0]), m.y(d.grid_centre[1]), mark * 0.6,
+    circle(out, m.x(d.grid_centre[0]), m.y(d.grid_centre[1]), mark,
            "fill=\"#a000a0\" stroke=\"none\"");
 
   for (const auto &p : points) {
