@@ -148,14 +148,26 @@ double wrap(double lon_deg, double low_deg) {
   return lon_deg;
 }
 
+// What a point was given in, which its outputs then repeat instead of
+// working out again (two arctangents saved, and the input kept exactly).
+struct given {
+  int frame = -1;  // enum sundisk_point_frame; -1 for nothing
+  double a = 0, b = 0;
+};
+
 // The hpc angles of a line of sight (w toward the Sun's centre, x west,
 // y north), turned to the chosen north, with the position angle and the
 // distance from the limb.
-void sky(const context &c, double w, double x, double y, sundisk_point &o) {
+void sky(const context &c, double w, double x, double y, const given &g, sundisk_point &o) {
   const double xs = x * c.cos_p - y * c.sin_p, ys = x * c.sin_p + y * c.cos_p;
   const double across = std::sqrt(x * x + y * y);
-  o.hpc_x_arcsec = arctan2(xs, w) * arcsec_per_rad;
-  o.hpc_y_arcsec = arctan2(ys, std::sqrt(xs * xs + w * w)) * arcsec_per_rad;
+  if (g.frame == SUNDISK_POINTS_HPC) {
+    o.hpc_x_arcsec = g.a;
+    o.hpc_y_arcsec = g.b;
+  } else {
+    o.hpc_x_arcsec = arctan2(xs, w) * arcsec_per_rad;
+    o.hpc_y_arcsec = arctan2(ys, std::sqrt(xs * xs + w * w)) * arcsec_per_rad;
+  }
   o.limb_arcsec = (c.limb_rad - arctan2(across, w)) * arcsec_per_rad;
   double pa = arctan2(-xs, ys) * deg_per_rad;
   if (pa < 0) pa += 360;
@@ -163,18 +175,32 @@ void sky(const context &c, double w, double x, double y, sundisk_point &o) {
   o.pa_deg = pa >= 360 ? 0 : pa;
 }
 
+// Longitude in [low, low + 360) from any.
+double wrap_any(double lon_deg, double low_deg) {
+  if (lon_deg < low_deg - 360 || lon_deg >= low_deg + 720)
+    lon_deg -= 360 * std::floor((lon_deg - low_deg) / 360);
+  return wrap(lon_deg, low_deg);
+}
+
 // Every value of a point from its hcc place.
-void fill(const context &c, double x, double y, double z, sundisk_point &o) {
+void fill(const context &c, double x, double y, double z, const given &g, sundisk_point &o) {
   const double gx = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z;
   const double gy = c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z;
   const double gz = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z;
   const double rho = std::sqrt(gx * gx + gy * gy);
   const double r = std::sqrt(rho * rho + gz * gz);
-  double lon = arctan2(gy, gx) * deg_per_rad;
-  lon = lon >= 180 ? lon - 360 : lon;
-  o.hgs_lon_deg = lon;
-  o.hgs_lat_deg = arctan2(gz, rho) * deg_per_rad;
-  o.hgc_lon_deg = wrap(lon + c.hgc_deg, 0);
+  if (g.frame == SUNDISK_POINTS_HGS || g.frame == SUNDISK_POINTS_HGC) {
+    const double hgs = g.frame == SUNDISK_POINTS_HGS ? g.a : g.a - c.hgc_deg;
+    o.hgs_lon_deg = wrap_any(hgs, -180);
+    o.hgc_lon_deg = wrap_any(g.frame == SUNDISK_POINTS_HGC ? g.a : g.a + c.hgc_deg, 0);
+    o.hgs_lat_deg = g.b;
+  } else {
+    double lon = arctan2(gy, gx) * deg_per_rad;
+    lon = lon >= 180 ? lon - 360 : lon;
+    o.hgs_lon_deg = lon;
+    o.hgs_lat_deg = arctan2(gz, rho) * deg_per_rad;
+    o.hgc_lon_deg = wrap(lon + c.hgc_deg, 0);
+  }
   o.hgc_lat_deg = o.hgs_lat_deg;
   o.radius_km = r;
   o.hcc_x_km = x;
@@ -184,7 +210,7 @@ void fill(const context &c, double x, double y, double z, sundisk_point &o) {
   const double across2 = x * x + y * y;
   const double dist = std::sqrt(across2 + w * w);
   o.hpc_distance_km = dist;
-  sky(c, w, x, y, o);
+  sky(c, w, x, y, g, o);
   const double per_dist = 1 / dist;
   o.mu = (z * w - across2) * per_dist / r;
   // In front of the Sun: within the limb and no farther than where the
@@ -228,7 +254,7 @@ int place(const context &c, int from, double a, double b, double third, double h
         const double disc = c.r_km * c.r_km - c.d_km * c.d_km * (x * x + y * y);
         if (!(disc >= 0)) {
           all_nan(o);
-          sky(c, w, x, y, o);
+          sky(c, w, x, y, given{}, o);
           o.hpc_x_arcsec = a;
           o.hpc_y_arcsec = b;
           o.missed = 1;
@@ -369,7 +395,7 @@ int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::siz
     const char *why = nullptr;
     const int found = place(q, from_frame, a[k], b[k], third, h, out[k], why);
     if (found == 0) {
-      fill(q, h[0], h[1], h[2], out[k]);
+      fill(q, h[0], h[1], h[2], given{from_frame, a[k], b[k]}, out[k]);
     } else if (found < 0 && status == SUNDISK_OK) {
       message = refusal(from_frame, k, a[k], b[k], third, why);
       status = SUNDISK_BAD_SITE;
@@ -432,7 +458,7 @@ int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer
       g2[i] = carry[i][0] * turned[0] + carry[i][1] * turned[1] + carry[i][2] * turned[2];
     for (int i = 0; i < 3; ++i)
       h[i] = q2.m[0][i] * g2[0] + q2.m[1][i] * g2[1] + q2.m[2][i] * g2[2];
-    fill(q2, h[0], h[1], h[2], o);
+    fill(q2, h[0], h[1], h[2], given{}, o);
     if (o.on_disk == 0)
       o.hpc_x_arcsec = o.hpc_y_arcsec = o.hpc_distance_km = o.limb_arcsec = o.pa_deg = nan;
   }
