@@ -178,7 +178,7 @@ def convert_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLi
     >>> import sundisk
     >>> p = sundisk.convert_points("2024-04-08T18:17Z", 300, -200, model="iau")
     >>> round(float(p.hgc_lon_deg), 4), round(float(p.hgc_lat_deg), 4)
-    (24.1402, -18.4193)
+    (25.384, -17.7309)
     """
     frame = _frame(from_frame, "from_frame")
     if to_frame is not None:

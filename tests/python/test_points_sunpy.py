@@ -315,3 +315,47 @@ def test_a_million_points_in_one_call_against_sunpy(peer):
     print(f"\nsundisk.convert_points: {1e6 / ours_s / 1e6:.2f} M points/s (1e6 points, every "
           f"field); sunpy hpc->hgs: {len(x) / sunpy_s / 1e6:.3f} M points/s ({len(x)} points)")
     assert u.deg  # astropy imported for sunpy's use
+
+
+def test_arrays_broadcast_against_the_times_and_the_observer(peer):
+    """Three instants by four points; a site per instant; one viewer per
+    distinct instant, each point converted as it would be alone."""
+    ts = np.array(peer["ts"][:3])[:, None]
+    x, y = np.array([0.0, 300, -500, 2000]), np.array([0.0, -200, 400, 0])
+    p = sundisk.convert_points(ts, x, y, time_format="tai", table=peer["table"], model="iau")
+    assert p.hgs_lat_deg.shape == (3, 4)
+    for i in range(3):
+        for j in range(4):
+            one = sundisk.convert_points(float(ts[i, 0]), x[j], y[j], time_format="tai",
+                                         table=peer["table"], model="iau")
+            assert isinstance(one.mu, float)
+            for name in ("hgs_lon_deg", "hgc_lat_deg", "mu", "missed"):
+                a, b = getattr(p, name)[i, j], getattr(one, name)
+                assert (np.isnan(a) and np.isnan(b)) or a == b, (name, i, j)
+    site = sundisk.Site([-118.0, 10.0, 140.0], 34.0, 100.0)
+    q = sundisk.convert_points(ts[:, 0], 100.0, 50.0, time_format="tai", observer=site,
+                               table=peer["table"], model="iau", to_frame="hgs")
+    assert q[0].shape == (3,)
+
+
+@pytest.mark.parametrize("kwargs,error,text", [
+    ({"from_frame": "icrf"}, ValueError, "from_frame: 'icrf' is not one of hpc, hgs, hgc, hcc"),
+    ({"to_frame": "hee"}, ValueError, "to_frame: 'hee' is not one of"),
+    ({"north": "up"}, ValueError, "north: 'up' is not 'solar' or 'celestial'"),
+    ({"model": "new"}, ValueError, "model: 'new' is not"),
+    ({"from_frame": "hgs", "b": 95.0}, ValueError, "point 1 (hgs 10, 95, nan) has a latitude"),
+])
+def test_what_convert_points_refuses(peer, kwargs, error, text):
+    b = kwargs.pop("b", 20.0)
+    with pytest.raises(error) as e:
+        sundisk.convert_points(peer["ts"][0], [0.0, 10.0], [0.0, b], time_format="tai",
+                               table=peer["table"], **kwargs)
+    assert text in str(e.value)
+
+
+def test_what_rotate_points_refuses(peer):
+    with pytest.raises(TypeError, match="give to_times or by_s"):
+        sundisk.rotate_points(peer["ts"][0], 0.0, 0.0, time_format="tai", table=peer["table"])
+    with pytest.raises(ValueError, match="rate: 'rigid' is not one of howard, snodgrass, allen"):
+        sundisk.rotate_points(peer["ts"][0], 0.0, 0.0, by_s=1.0, rate="rigid",
+                              time_format="tai", table=peer["table"])
