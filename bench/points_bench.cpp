@@ -11,7 +11,7 @@ namespace {
 
 constexpr double t0 = 1491675457.0;  // 2024-04-08T18:17Z, epoch time
 
-void convert(benchmark::State &st, int from) {
+void convert(benchmark::State &st, int from, int flags = 0) {
   if (!std::filesystem::exists(pleph_default_table())) {
     st.SkipWithError("default table absent");
     return;
@@ -30,7 +30,8 @@ void convert(benchmark::State &st, int from) {
   }
   std::vector<sundisk_point> out(n);
   for (auto _ : st) {
-    sundisk_points_convert(&viewer, from, n, a.data(), b.data(), nullptr, 0, out.data(), nullptr,
+    sundisk_points_convert(&viewer, from, n, a.data(), b.data(), nullptr, flags, out.data(),
+                           nullptr,
                            0);
     benchmark::DoNotOptimize(out.data());
   }
@@ -40,8 +41,17 @@ void convert(benchmark::State &st, int from) {
 
 void from_hpc(benchmark::State &st) { convert(st, SUNDISK_POINTS_HPC); }
 void from_hgs(benchmark::State &st) { convert(st, SUNDISK_POINTS_HGS); }
+// Without the limb distance and the position angle.
+void from_hpc_coordinates(benchmark::State &st) {
+  convert(st, SUNDISK_POINTS_HPC, SUNDISK_POINTS_COORDINATES_ONLY);
+}
+void from_hgs_coordinates(benchmark::State &st) {
+  convert(st, SUNDISK_POINTS_HGS, SUNDISK_POINTS_COORDINATES_ONLY);
+}
 BENCHMARK(from_hpc);
 BENCHMARK(from_hgs);
+BENCHMARK(from_hpc_coordinates);
+BENCHMARK(from_hgs_coordinates);
 
 }  // namespace
 

@@ -113,6 +113,7 @@ struct context {
   double hgc_deg;
   double cos_p, sin_p;  // the turn of hpc to the celestial north; 1, 0 without it
   bool celestial;
+  bool sky_angles;  // limb_arcsec and pa_deg wanted
 };
 
 context context_of(const sundisk_points_viewer &v, int flags) {
@@ -129,6 +130,7 @@ context context_of(const sundisk_points_viewer &v, int flags) {
   c.limb_rad = std::asin(v.rsun_km / c.d_km);
   c.hgc_deg = v.hgc_minus_hgs_deg;
   c.celestial = (flags & SUNDISK_POINTS_CELESTIAL_NORTH) != 0;
+  c.sky_angles = (flags & SUNDISK_POINTS_COORDINATES_ONLY) == 0;
   const double p = c.celestial ? v.view.p_deg * rad_per_deg : 0.0;
   c.cos_p = std::cos(p);
   c.sin_p = std::sin(p);
@@ -167,6 +169,10 @@ void sky(const context &c, double w, double x, double y, const given &g, sundisk
   } else {
     o.hpc_x_arcsec = arctan2(xs, w) * arcsec_per_rad;
     o.hpc_y_arcsec = arctan2(ys, std::sqrt(xs * xs + w * w)) * arcsec_per_rad;
+  }
+  if (!c.sky_angles) {
+    o.limb_arcsec = o.pa_deg = nan;
+    return;
   }
   o.limb_arcsec = (c.limb_rad - arctan2(across, w)) * arcsec_per_rad;
   double pa = arctan2(-xs, ys) * deg_per_rad;
@@ -315,7 +321,7 @@ int check_call(int from, int flags, std::string &message) {
     message = "unknown point frame " + std::to_string(from);
     return SUNDISK_BAD_OPTION;
   }
-  if (flags & ~SUNDISK_POINTS_CELESTIAL_NORTH) {
+  if (flags & ~(SUNDISK_POINTS_CELESTIAL_NORTH | SUNDISK_POINTS_COORDINATES_ONLY)) {
     message = "unknown flags " + std::to_string(flags);
     return SUNDISK_BAD_OPTION;
   }

@@ -287,6 +287,16 @@ TEST_F(points_test, refused_points_are_named_and_the_rest_converted) {
             SUNDISK_BAD_OPTION);
   EXPECT_STREQ(small, "unknown");
   EXPECT_TRUE(std::isnan(p.hpc_x_arcsec));
+  // Coordinates only: the same coordinates, no limb distance or angle.
+  const double hx = 300, hy = -200;
+  sundisk_point all, some;
+  ASSERT_EQ(sundisk_points_convert(&v, 0, 1, &hx, &hy, nullptr, 0, &all, nullptr, 0), SUNDISK_OK);
+  ASSERT_EQ(sundisk_points_convert(&v, 0, 1, &hx, &hy, nullptr, SUNDISK_POINTS_COORDINATES_ONLY,
+                                   &some, nullptr, 0),
+            SUNDISK_OK);
+  EXPECT_EQ(some.hgc_lon_deg, all.hgc_lon_deg);
+  EXPECT_EQ(some.mu, all.mu);
+  EXPECT_TRUE(std::isnan(some.limb_arcsec) && std::isnan(some.pa_deg));
   EXPECT_EQ(sundisk_points_convert(nullptr, 0, 1, &x, &x, nullptr, 0, &p, nullptr, 0),
             SUNDISK_NULL_ARGUMENT);
   EXPECT_TRUE(std::isnan(p.hpc_x_arcsec));

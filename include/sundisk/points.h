@@ -50,6 +50,9 @@ enum sundisk_point_frame {
 
 /* Flags of sundisk_points_convert and sundisk_points_rotate. */
 #define SUNDISK_POINTS_CELESTIAL_NORTH 1 /* hpc in and out turned by P */
+/* limb_arcsec and pa_deg left NaN: the two values that cost arctangents of
+ * their own, a third of the time of a point. */
+#define SUNDISK_POINTS_COORDINATES_ONLY 2
 
 /* The rates of the Sun's differential rotation, A + B sin^2(lat) + C
  * sin^4(lat), sidereal, as sunpy's diff_rot has them. */
@@ -164,7 +167,8 @@ int sundisk_points_viewer_at(sundisk_table *table, double t, const struct sundis
  *   a, b        the first two values of each point (hpc: arcsec; hgs, hgc:
  *               deg; hcc: km)
  *   c           the third values (km), or NULL: all NaN (the surface)
- *   flags       0 or SUNDISK_POINTS_CELESTIAL_NORTH
+ *   flags       0, or SUNDISK_POINTS_CELESTIAL_NORTH and
+ *               SUNDISK_POINTS_COORDINATES_ONLY or'd
  *   size        bytes of message
  * Returned:
  *   out         n points; a point whose a or b is NaN is all NaN (on_disk
