@@ -390,25 +390,26 @@ py::array_t<double> points(const viewer_rows &from, const py::array_t<std::int64
         (jt && (jt[i] < 0 || jt[i] >= to->shape(0))))
       throw py::value_error("a point's viewer index is out of range");
   const std::size_t fields = sizeof(sundisk_point) / sizeof(double);
-  std::vector<sundisk_point> work;
   py::array_t<double> out({static_cast<py::ssize_t>(fields), n});
   double *o = out.mutable_data();
   failure failed;
   {
     py::gil_scoped_release nogil;
-    work.resize(static_cast<std::size_t>(n));
+    // Through a small buffer that stays in the cache, into the rows of out.
+    constexpr py::ssize_t chunk = 2048;
+    std::vector<sundisk_point> work(chunk);
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n;) {
       py::ssize_t j = i + 1;
-      while (j < n && idx(j) == idx(i) && (!jt || jt[j] == jt[i])) ++j;
+      while (j < n && j - i < chunk && idx(j) == idx(i) && (!jt || jt[j] == jt[i])) ++j;
       const std::size_t count = static_cast<std::size_t>(j - i);
       const double *third = has_c ? ic.data(i) : nullptr;
       const int status =
-          w ? sundisk_points_rotate(v + idx(i), w + jt[i], rate, frame, count,
-                                    ia.data(i), ib.data(i), third, flags, work.data() + i,
-                                    message, sizeof message)
+          w ? sundisk_points_rotate(v + idx(i), w + jt[i], rate, frame, count, ia.data(i),
+                                    ib.data(i), third, flags, work.data(), message,
+                                    sizeof message)
             : sundisk_points_convert(v + idx(i), frame, count, ia.data(i), ib.data(i), third,
-                                     flags, work.data() + i, message, sizeof message);
+                                     flags, work.data(), message, sizeof message);
       if (status != SUNDISK_OK && failed.status == SUNDISK_OK) {
         // The library numbers points within its call; Python's are global.
         std::string text = message;
@@ -419,11 +420,11 @@ py::array_t<double> points(const viewer_rows &from, const py::array_t<std::int64
         }
         failed = {status, text};
       }
+      for (std::size_t k = 0; k < fields; ++k) {
+        double *row = o + static_cast<py::ssize_t>(k) * n + i;
+        for (std::size_t m = 0; m < count; ++m) row[m] = (&work[m].hpc_x_arcsec)[k];
+      }
       i = j;
-    }
-    for (py::ssize_t i = 0; i < n; ++i) {
-      const double *p = &work[static_cast<std::size_t>(i)].hpc_x_arcsec;
-      for (std::size_t k = 0; k < fields; ++k) o[static_cast<py::ssize_t>(k) * n + i] = p[k];
     }
   }
   failed.raise();

@@ -293,6 +293,10 @@ def test_rotation_by_nothing_changes_nothing(peer):
     np.testing.assert_allclose(ours.hpc_y_arcsec, y, atol=1e-9)
 
 
+def Points_of(p, n):
+    return type(p)(*(x[:n] for x in p))
+
+
 def test_a_million_points_in_one_call_against_sunpy(peer):
     """The figure of the closing note: points/s of both, in one run."""
     import time
@@ -308,12 +312,14 @@ def test_a_million_points_in_one_call_against_sunpy(peer):
     ours_s = time.perf_counter() - start
     assert ours.hgs_lon_deg.shape == (10**6,)
     f = sunpy_frames(peer, 0, obs)
-    c = sunpy_from(f["hpc"], "hpc", x, y)
+    n = 10**5
+    c = sunpy_from(f["hpc"], "hpc", big_x[:n], big_y[:n])
     start = time.perf_counter()
-    c.transform_to(f["hgs"])
+    theirs = c.transform_to(f["hgs"])
     sunpy_s = time.perf_counter() - start
+    check(Points_of(ours, n), sunpy_values(theirs, "hgs"), "hgs", "a million points")
     print(f"\nsundisk.convert_points: {1e6 / ours_s / 1e6:.2f} M points/s (1e6 points, every "
-          f"field); sunpy hpc->hgs: {len(x) / sunpy_s / 1e6:.3f} M points/s ({len(x)} points)")
+          f"field); sunpy hpc->hgs: {n / sunpy_s / 1e6:.3f} M points/s ({n} points)")
     assert u.deg  # astropy imported for sunpy's use
 
 
