@@ -1,6 +1,7 @@
 #include "driver/svg.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -165,6 +166,28 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
   }
   out += "</svg>\n";
   return out;
+}
+
+int disk_picture(ephemeris::source &table, const picture_request &request, std::string &svg,
+                 std::string &message) {
+  svg.clear();
+  sundisk_points_viewer viewer;
+  if (const int status =
+          points_viewer(table, request.t, request.observer, request.options, viewer, message))
+    return status;
+  const int flags = request.celestial_north ? SUNDISK_POINTS_CELESTIAL_NORTH : 0;
+  const std::size_t n = std::min(request.a.size(), request.b.size());
+  std::vector<sundisk_point> p(n);
+  if (const int status = convert_points(viewer, request.from_frame, n, request.a.data(),
+                                        request.b.data(), nullptr, flags, p.data(), message))
+    return status;
+  std::vector<svg_point> drawn;
+  for (std::size_t k = 0; k < n; ++k)
+    drawn.push_back({p[k].hpc_x_arcsec, p[k].hpc_y_arcsec, p[k].on_disk == 1,
+                     std::to_string(k + 1)});
+  const disk_drawing d = draw_disk(viewer, request.carrington, request.celestial_north, 15);
+  svg = disk_svg(d, drawn, request.page);
+  return SUNDISK_OK;
 }
 
 }  // namespace sundisk

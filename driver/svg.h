@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ephemeris/source.h"
+#include "solar/observe.h"
 #include "solar/points.h"
 
 namespace sundisk {
@@ -38,6 +40,23 @@ svg_layout svg_layout_of(const disk_drawing &d, const svg_page &page);
 // #0000ff.
 std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points,
                      const svg_page &page);
+
+// What -o svg draws for one instant: the viewer made by the core, the
+// points (from_frame values a, b) converted by it, the drawing made by it,
+// and the page written here.  A sundisk_status, with the message; the
+// text empty on failure.
+struct picture_request {
+  double t = 0;
+  observer_spec observer;
+  sundisk_options options{SUNDISK_MODEL_CLASSIC, 695700.0};
+  bool carrington = false;       // the grid's longitudes
+  bool celestial_north = true;   // else solar north up
+  int from_frame = SUNDISK_POINTS_HPC;
+  std::vector<double> a, b;      // the points
+  svg_page page;
+};
+int disk_picture(ephemeris::source &table, const picture_request &request, std::string &svg,
+                 std::string &message);
 
 }  // namespace sundisk
 
