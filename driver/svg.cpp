@@ -98,11 +98,12 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
       out += m.at(d.meridian_x[k], d.meridian_y[k]);
     }
     out += "\"/>\n";
-    // L0 by the meridian's northern end.
+    // L0 beside the meridian, halfway between the disk centre and its
+    // northern end, clear of the poles' marks.
     const std::size_t top = d.meridian_y.front() > d.meridian_y.back() ? 0 : d.meridian_x.size() - 1;
     char label[64];
     std::snprintf(label, sizeof label, "L0 %.2f\xc2\xb0", d.l0_deg);
-    text(out, m.x(d.meridian_x[top]) + 6, m.y(d.meridian_y[top]) + 1.5 * font, label,
+    text(out, m.x(d.meridian_x[top] / 2) + 8, m.y(d.meridian_y[top] / 2), label,
          ("font-family=\"sans-serif\" font-size=\"" + number(font) + "\" fill=\"#0077cc\"").c_str());
   }
 
@@ -151,11 +152,12 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
   // The caption, and which way north is.
   char numbers[160];
   std::snprintf(numbers, sizeof numbers,
-                "P %.2f\xc2\xb0  B0 %.2f\xc2\xb0  L0 %.2f\xc2\xb0  radius %.1f\xe2\x80\xb3  "
-                "grid %s every 15\xc2\xb0",
+                "P %.2f\xc2\xb0 \xc2\xb7 B0 %.2f\xc2\xb0 \xc2\xb7 L0 %.2f\xc2\xb0 \xc2\xb7 "
+                "radius %.1f\xe2\x80\xb3 \xc2\xb7 grid %s every 15\xc2\xb0",
                 d.p_deg, d.b0_deg, d.l0_deg, d.radius_arcsec,
                 d.carrington ? "Carrington" : "Stonyhurst");
-  const std::string lines[] = {page.instant, "viewer: " + page.viewer + "   model: " + page.model,
+  const std::string lines[] = {page.instant,
+                               "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model,
                                numbers,
                                d.celestial_north ? "celestial north up, east left"
                                                  : "solar north up, solar east left"};
