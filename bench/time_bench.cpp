@@ -41,6 +41,38 @@ void bm_sscan_time_iso(benchmark::State &state) {
 }
 BENCHMARK(bm_sscan_time_iso);
 
+// The modern reading of the same text (after 1972: the classic
+// conversion behind one more test), and of a text of 1967 (eraDat twice)
+// and of 1613 (Delta T).
+void bm_parse_modern(benchmark::State &state, const char *text) {
+  const std::size_t length = std::strlen(text);
+  double t = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(
+        sundisk_parse_time_with(text, length, SUNDISK_READ_MODERN, &t, nullptr, 0));
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK_CAPTURE(bm_parse_modern, 1999, "1999-12-31T17:21:13.2386Z");
+BENCHMARK_CAPTURE(bm_parse_modern, 1967, "1967-12-31T10:46:42.995Z");
+BENCHMARK_CAPTURE(bm_parse_modern, 1613, "1613-06-03T12:00:00Z");
+
+// Writing back in the modern reading: 1967 inverts the day's rule, 1613
+// iterates Delta T.
+void bm_format_iso_modern(benchmark::State &state, const char *text) {
+  double t = 0;
+  sundisk_parse_time_with(text, std::strlen(text), SUNDISK_READ_MODERN, &t, nullptr, 0);
+  char out[48];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t);
+    benchmark::DoNotOptimize(sundisk_format_iso_with(t, "UTC", 3, SUNDISK_READ_MODERN, out, sizeof out));
+  }
+}
+BENCHMARK_CAPTURE(bm_format_iso_modern, 1999, "1999-12-31T17:21:13.2386Z");
+BENCHMARK_CAPTURE(bm_format_iso_modern, 1967, "1967-12-31T10:46:42.995Z");
+BENCHMARK_CAPTURE(bm_format_iso_modern, 1613, "1613-06-03T12:00:00Z");
+
 void bm_sundisk_parse_time_region(benchmark::State &state) {
   double t = 0;
   sundisk_parse_time(region_reading, &t);  // loads the tz database

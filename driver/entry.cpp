@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/help_text.h"
 #include "driver/headers.h"
+#include "driver/help_text.h"
+#include "driver/list_reader.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/writers.h"
@@ -51,14 +52,14 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   run_options options;
   std::string reason;
   if (!read_options(argc, argv, std::getenv("SUNDISK_SITE"), options, reason)) {
-    if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", reason.c_str());
+    if (!reason.empty()) std::fprintf(err, "sundisk: %s\n", escaped(reason).c_str());
     const std::string name = program_name(argc, argv);
     std::fprintf(err, "Usage: %s [OPTION]... DATE_TIME\nTry '%s --help' for more information.\n",
                  name.c_str(), name.c_str());
     return exit_usage;
   }
   for (const std::string &warning : options.warnings)
-    std::fprintf(err, "sundisk: warning: %s\n", warning.c_str());
+    std::fprintf(err, "sundisk: warning: %s\n", escaped(warning).c_str());
   if (options.kind == run_kind::help) return print(out, err, help_text);
   if (options.kind == run_kind::version) return print(out, err, version());
 
@@ -68,6 +69,10 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.table = options.table.empty() ? pleph_default_table() : options.table;
   context.options = options.model;
   context.extended = options.extended;
+  context.view = options.view;
+  context.date_key = options.date_key;
+  context.digits = options.digits;
+  context.list = options.list;
   if (options.have_observer) {
     context.observer = options.observer_name;
     context.observer_spec_ = options.observer;
@@ -91,8 +96,10 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
     }
     if (!states->has_velocity && !states->derive_velocity &&
         options.model.model == SUNDISK_MODEL_ALMANAC) {
-      std::fprintf(err, "sundisk: -model almanac aberrates by the observer's velocity, which %s "
-                        "does not give\n", options.trajectory.c_str());
+      std::fprintf(err,
+                   "sundisk: -model almanac aberrates by the observer's velocity, which %s "
+                   "does not give\n",
+                   options.trajectory.c_str());
       return exit_usage;
     }
     context.states = std::move(states);

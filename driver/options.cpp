@@ -4,6 +4,7 @@
 #include <sundisk/header.h>
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -159,12 +160,85 @@ bool read_duration(std::string_view what, std::string_view text, double &s, std:
   return true;
 }
 
+int fraction_digits(std::string_view text) {
+  const auto point = text.rfind('.');
+  if (point == std::string_view::npos || point == 0 ||
+      !std::isdigit(static_cast<unsigned char>(text[point - 1])))
+    return 0;
+  int n = 0;
+  for (std::size_t i = point + 1;
+       i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    ++n;
+  return n;
+}
+
+namespace {
+
+bool digits_only(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// The forms logs write that the date notations do not, as the notation
+// that reads the same instant: an ISO date and time with a zone word after
+// a blank ("2024-04-08 18:17:05 UTC" as "..._UTC") and a numeric offset
+// without its colon ("...05.123+0000" as "...05.123+00:00").  Empty when
+// the text is none of them.
+std::string log_form(std::string_view text) {
+  const auto blank = text.rfind(' ');
+  if (blank != std::string_view::npos && blank > 0 && blank + 1 < text.size() &&
+      std::isdigit(static_cast<unsigned char>(text[blank - 1]))) {
+    const std::string_view zone = text.substr(blank + 1);
+    const bool word = std::all_of(zone.begin(), zone.end(), [](char c) {
+      return std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '_';
+    });
+    if (word && text.find(' ') < blank)
+      return std::string(text.substr(0, blank)) + "_" + std::string(zone);
+  }
+  if (text.size() > 5) {
+    const std::string_view offset = text.substr(text.size() - 5);
+    if ((offset[0] == '+' || offset[0] == '-') && digits_only(offset.substr(1)) &&
+        text.find('T') != std::string_view::npos && text.find(':') != std::string_view::npos)
+      return std::string(text.substr(0, text.size() - 2)) + ":" + std::string(offset.substr(3));
+  }
+  return {};
+}
+
+// Whether a text is a date with slashes (11/12/96), which reads as
+// month/day in one country and day/month in another.
+bool slashed(std::string_view text) {
+  const auto a = text.find('/'), b = text.rfind('/');
+  return a != std::string_view::npos && a != b && digits_only(text.substr(0, a)) &&
+         digits_only(text.substr(a + 1, b - a - 1)) && digits_only(text.substr(b + 1));
+}
+
+}  // namespace
+
 bool read_instant(const char *text, double &t, std::string &reason) {
   double parsed = 0;
   char why[512];
-  if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
-    reason = why;
-    return false;
+  const std::string_view view = text;
+  // POSIX seconds as GNU date writes them (date +@%s.%N).
+  if (view.size() > 1 && view[0] == '@') {
+    double unix_s = 0;
+    if (!whole_number(view.substr(1), unix_s) ||
+        sundisk_time_from_unix(unix_s, &parsed) != SUNDISK_OK) {
+      reason = quoted(view) + " is not a date: '@' takes POSIX seconds (@1712600225.5)";
+      return false;
+    }
+  } else if (sundisk_parse_time_reason(text, &parsed, why, sizeof why) != SUNDISK_TIME_OK) {
+    const std::string other = log_form(view);
+    char why_other[512];
+    if (other.empty() || sundisk_parse_time_reason(other.c_str(), &parsed, why_other,
+                                                   sizeof why_other) != SUNDISK_TIME_OK) {
+      reason = why;
+      if (slashed(view))
+        reason = quoted(view) +
+                 " is not a date: with slashes it reads as month/day or day/month; write "
+                 "YYYY-MM-DD";
+      return false;
+    }
   }
   if (!(parsed >= year_one_epoch_s)) {
     reason = quoted(text) + " lies before the year 1";
@@ -286,7 +360,10 @@ enum class option_id {
   header,
   header_observer,
   check,
-  tolerance
+  tolerance,
+  view,
+  datekey,
+  digits
 };
 
 // Every option in both its spellings: the program's own, a dash and a
@@ -320,7 +397,14 @@ constexpr option_spelling known_options[] = {
     {"-header-observer", "--header-observer", option_id::header_observer, true},
     {"-check", "--check", option_id::check, false},
     {"-tolerance", "--tolerance", option_id::tolerance, true},
+    {"-view", "--view", option_id::view, true},
+    {"-datekey", "--datekey", option_id::datekey, true},
+    {"-digits", "--digits", option_id::digits, true},
 };
+
+// The FITS keywords an instant may stand under (Thompson 2006 and the
+// SolarSoft habit: the start, the middle, the time of the observation).
+constexpr std::string_view date_keys[] = {"DATE-OBS", "DATE-AVG", "T_OBS"};
 
 const option_spelling *option_named(std::string_view name) {
   for (const auto &o : known_options)
@@ -415,6 +499,20 @@ bool read_state(std::string_view what, std::string_view text, observer_spec &obs
   observer.has_velocity = n == 6;
   return true;
 }
+namespace {
+
+// The last second the calendar of the writers names.
+double last_epoch_s() {
+  static const double last = [] {
+    sundisk_civil end{999999, 12, 31, 23, 59, 59.0, 0};
+    double t = 0;
+    sundisk_time_from_civil(&end, "UTC", &t);
+    return t;
+  }();
+  return last;
+}
+
+}  // namespace
 
 bool read_options(int argc, char **argv, const char *site_env, run_options &options,
                   std::string &reason) {
@@ -523,10 +621,41 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         end_text = value;
         have_end = true;
         break;
-      case option_id::step:
+      case option_id::step: {
         ok = read_duration(what, value, options.step_s, reason);
+        const std::string_view v = value;
+        options.step_on_utc = !v.empty() && (v.back() == 'm' || v.back() == 'h' || v.back() == 'd');
+        if (ok && options.step_s < shortest_step_s) {
+          reason = what + ": " + quoted(value) +
+                   " is shorter than 1 microsecond, the finest step a series has";
+          ok = false;
+        }
         have_step = true;
         break;
+      }
+      case option_id::view:
+        ok = viewpoint_from_name(value, options.view);
+        if (!ok) reason = what + ": " + quoted(value) + " is not a viewpoint (site, earth)";
+        break;
+      case option_id::datekey: {
+        std::string key = value;
+        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ok = false;
+        for (const std::string_view k : date_keys) ok = ok || key == k;
+        if (ok)
+          options.date_key = key;
+        else
+          reason =
+              what + ": " + quoted(value) + " is not a date keyword (DATE-OBS, DATE-AVG, T_OBS)";
+        break;
+      }
+      case option_id::digits: {
+        std::int64_t n = -1;
+        ok = whole_integer(value, n) && n <= 9;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a count of decimals (0 to 9)";
+        options.digits = static_cast<int>(n);
+        break;
+      }
       case option_id::count: {
         std::int64_t n = 0;
         ok = whole_integer(value, n) && n >= 1;
@@ -596,8 +725,8 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
       case option_id::header_observer:
         ok = sundisk_header_set_from_name(value, &options.header_choice) == SUNDISK_OK;
         if (!ok)
-          reason = what + ": " + quoted(value) +
-                   " is not a set (hgs, hgc, heeq, hee, hci, hae, itrs)";
+          reason =
+              what + ": " + quoted(value) + " is not a set (hgs, hgc, heeq, hee, hci, hae, itrs)";
         break;
       case option_id::tolerance: {
         // KM[,ARCSEC[,M/S]]: each field empty or a number above 0.
@@ -630,8 +759,9 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
   if (!options.headers.empty()) {
     if (options.have_date || options.list || have_end || have_count || have_step ||
         options.carrington || options.have_observer) {
-      reason = "-header names the instant and the observer: no date, list, series, -carr or "
-               "other observer may be given too";
+      reason =
+          "-header names the instant and the observer: no date, list, series, -carr or "
+          "other observer may be given too";
       return false;
     }
     return true;
@@ -647,8 +777,8 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     return false;
   }
   if (options.have_observer && options.trajectory.empty() &&
-      options.observer.what == observer_spec::kind::state &&
-      !options.observer.has_velocity && options.model.model == SUNDISK_MODEL_ALMANAC) {
+      options.observer.what == observer_spec::kind::state && !options.observer.has_velocity &&
+      options.model.model == SUNDISK_MODEL_ALMANAC) {
     reason = "-model almanac aberrates by the observer's velocity: give it in -obs (six numbers)";
     return false;
   }
@@ -696,6 +826,13 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
         return false;
       }
       options.count = static_cast<std::int64_t>(std::floor(steps * (1 + 1e-12) + 1e-9)) + 1;
+    }
+    // Refused here, in calendar terms, rather than instant by instant with
+    // numbers no calendar names.
+    const double last = options.t + static_cast<double>(options.count - 1) * options.step_s;
+    if (!(last <= last_epoch_s())) {
+      reason = "-step and -n: the series would end after the year 999999";
+      return false;
     }
   }
   return true;

@@ -12,6 +12,7 @@
 
 #include "driver/output_format.h"
 #include "solar/observe.h"
+#include "driver/writers.h"
 
 namespace sundisk {
 
@@ -30,11 +31,17 @@ struct run_options {
   // A series: count instants t + k * step_s, k = 0 .. count - 1.
   bool series = false;
   double step_s = 0;
+  // A step in minutes, hours or days follows the UTC clock (a step over
+  // an inserted second lasts a second longer); one in seconds, TAI.
+  bool step_on_utc = false;
   std::int64_t count = 1;
   output_format format = output_format::text;
   int threads = 1;  // 0: every core
   sundisk_options model{SUNDISK_MODEL_CLASSIC, 695700.0};
   bool extended = false;  // -x: P and the radius in the text report
+  viewpoint view = viewpoint::site;  // -view: whose cards FITS writes
+  std::string date_key = "DATE-OBS";  // -datekey: the FITS card of the instant
+  int digits = default_time_digits;   // -digits: decimals of time_utc
   // -carr: the instant is when this Carrington number is reached.
   bool carrington = false;
   double rotation = 0;
@@ -93,6 +100,14 @@ bool read_body(std::string_view what, std::string_view text, observer_spec &obse
                std::string &reason);
 bool read_state(std::string_view what, std::string_view text, observer_spec &observer,
                 std::string &reason);
+
+// The shortest step of a series: the clock's resolution is finer, but
+// instants closer than this print alike at the finest -digits.
+inline constexpr double shortest_step_s = 1e-6;
+
+// The decimals of a second a date's text gives: the digits after the last
+// decimal point that follows a digit ("18:17:05.123456" 6; none 0).
+int fraction_digits(std::string_view text);
 
 }  // namespace sundisk
 

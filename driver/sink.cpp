@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/list_reader.h"
+
 namespace sundisk {
 
 void sink::write(const std::string &text) {
@@ -15,7 +17,11 @@ void sink::flush() {
 }
 
 void sink::message(const std::string &text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), err_);
+  if (text.empty()) return;
+  // Paths and lines of the input reach the terminal as text, never as
+  // its control sequences.
+  const std::string shown = escaped(text, true);
+  std::fwrite(shown.data(), 1, shown.size(), err_);
 }
 
 int sink::finish() {

@@ -3,6 +3,8 @@
 #include <sundisk/ephemeris.h>
 #include <sundisk/time.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "driver/help_text.h"
+#include "driver/list_reader.h"
 #include "solar/constants.h"
 
 namespace sundisk {
@@ -47,14 +50,37 @@ void append_text(const run_context &run, double t, const observation &o, std::st
 
 // ---- CSV -------------------------------------------------------------------
 
-std::string csv_columns() {
-  std::string header = "time_utc,viewpoint";
+std::string csv_columns(const run_context &run) {
+  std::string header = run.list ? "line,input,time_utc,viewpoint" : "time_utc,viewpoint";
   for (const sundisk_field &f : view_fields()) {
     header += ',';
     header += f.name;
   }
-  header += '\n';
+  header += run.list ? ",model,table,error\n" : ",model,table\n";
   return header;
+}
+
+// A CSV field (RFC 4180): quoted when it holds a separator, a quote, a
+// line break or blanks at its ends.
+void append_csv_text(std::string &out, std::string_view s) {
+  const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+  if (!quote) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The decimals of a record's time: the run's, more when its input gave
+// more.
+int record_digits(const run_context &run, const record &r) {
+  return std::max(run.digits, std::min(r.digits, 9));
 }
 
 // The shortest text that reads back as x, at p; the end of it.
@@ -115,17 +141,44 @@ class row_buffer {
   char *end_ = text_;
 };
 
-void append_csv_row(std::string &out, const std::string &when, const char *viewpoint,
-                    const sundisk_view &v) {
+void append_csv_row(std::string &out, const run_context &run, const std::string &lead,
+                    const std::string &when, const char *viewpoint, const sundisk_view *v,
+                    const std::string &tail) {
   row_buffer row(out);
+  row.add(lead);
   row.add(when);
   row.add(',');
   row.add(viewpoint);
   for (const sundisk_field &f : view_fields()) {
     row.add(',');
-    row.add_number(field_value(v, f));  // empty when absent
+    if (v) row.add_number(field_value(*v, f));
   }
+  row.add(tail);
+  (void)run;
   row.add('\n');
+}
+
+void append_csv(const run_context &run, const record &r, std::string &out) {
+  std::string lead;
+  if (run.list) {
+    lead = std::to_string(r.line) + ',';
+    append_csv_text(lead, r.input);
+    lead += ',';
+  }
+  const std::string when = r.o ? iso_utc(r.t, record_digits(run, r)) : "";
+  std::string tail = ",";
+  tail += model_name(run.options.model);
+  tail += ',';
+  append_csv_text(tail, run.table);
+  if (run.list) {
+    tail += ',';
+    append_csv_text(tail, r.error);
+  }
+  append_csv_row(out, run, lead, when, "earth", r.o ? &r.o->earth : nullptr, tail);
+  // An observer's name may hold a path, so it is quoted as CSV needs.
+  std::string second;
+  append_csv_text(second, run.observer.empty() ? std::string_view("site") : run.observer);
+  append_csv_row(out, run, lead, when, second.c_str(), r.o ? &r.o->site : nullptr, tail);
 }
 
 // ---- JSON Lines ------------------------------------------------------------
@@ -144,33 +197,50 @@ void append_json_view(std::string &out, const sundisk_view &v) {
   row.add('}');
 }
 
-void append_json(const run_context &run, double t, const observation &o, std::string &out) {
-  out += "{\"time_utc\":\"";
-  out += iso_utc(t);
-  out += "\",\"epoch_s\":";
-  append_number(out, t);
+void append_json(const run_context &run, const record &r, std::string &out) {
+  out += '{';
+  if (run.list) {
+    out += "\"line\":";
+    out += std::to_string(r.line);
+    out += ",\"input\":";
+    append_json_string(out, r.input);
+    out += ',';
+  }
+  if (r.o) {
+    out += "\"time_utc\":";
+    append_json_string(out, iso_utc(r.t, record_digits(run, r)));
+    out += ",\"epoch_s\":";
+    append_number(out, r.t);
+    out += ',';
+  }
   if (run.observer.empty()) {
-    out += ",\"site_location\":{\"lon_deg\":";
+    out += "\"site_location\":{\"lon_deg\":";
     append_number(out, run.site.lon_deg);
     out += ",\"lat_deg\":";
     append_number(out, run.site.lat_deg);
     out += ",\"alt_m\":";
     append_number(out, run.site.alt_m);
-    out += '}';
+    out += "},";
   } else {
-    out += ",\"observer_name\":";
+    out += "\"observer_name\":";
     append_json_string(out, run.observer);
+    out += ',';
   }
-  out += ",\"table\":";
+  out += "\"table\":";
   append_json_string(out, run.table);
   out += ",\"model\":";
   append_json_string(out, model_name(run.options.model));
   out += ",\"rsun_km\":";
   append_number(out, run.options.rsun_km);
-  out += ",\"earth\":";
-  append_json_view(out, o.earth);
-  out += run.observer.empty() ? ",\"site\":" : ",\"observer\":";
-  append_json_view(out, o.site);
+  if (r.o) {
+    out += ",\"earth\":";
+    append_json_view(out, r.o->earth);
+    out += run.observer.empty() ? ",\"site\":" : ",\"observer\":";
+    append_json_view(out, r.o->site);
+  } else {
+    out += ",\"error\":";
+    append_json_string(out, r.error);
+  }
   out += "}\n";
 }
 
@@ -213,105 +283,161 @@ std::string fits_number(double x) {
   return s;
 }
 
-// A card that carries a quantity of the view: its comment is the
-// quantity's unit and meaning.
-struct view_card {
-  const char *key;
-  const char *field;
-  double scale = 1;            // the keyword's unit per the field's
-  const char *unit = nullptr;  // null: the field's
-  bool whole = false;          // the integer part, its meaning's first clause
-  bool site_only = false;      // the Earth's centre has no Earth-fixed place
-};
+// A FITS text holds printable ASCII only: anything else shows as '?'.
+std::string fits_text(std::string_view s) {
+  std::string t(s);
+  for (char &c : t)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return t;
+}
 
-// The SolarSoft and FITS WCS keywords of an observer, in the order
-// SolarSoft writes them; RSUN_REF, which no view holds, goes before
-// RSUN_OBS.
-constexpr view_card view_cards[] = {
-    {"DSUN_OBS", "dist_au", metres_per_au, "m"},
-    {"HGLN_OBS", "hgln_deg"},
-    {"HGLT_OBS", "b0_deg"},
-    {"CRLN_OBS", "l0_deg"},
-    {"CRLT_OBS", "b0_deg"},
-    {"CAR_ROT", "carrington", 1, nullptr, true},
-    {"OBS_VR", "vr_m_s"},
-    {"OBS_VW", "vw_m_s"},
-    {"OBS_VN", "vn_m_s"},
-    {"SOLAR_P0", "p_deg"},
-    {"RSUN_OBS", "radius_arcsec"},
-    {"OBSGEO-X", "itrs_x_m", 1, nullptr, false, true},
-    {"OBSGEO-Y", "itrs_y_m", 1, nullptr, false, true},
-    {"OBSGEO-Z", "itrs_z_m", 1, nullptr, false, true},
-};
+// A FITS string value: quoted, a quote doubled, at most 68 characters.
+std::string fits_string(std::string_view s) {
+  std::string t = "'";
+  for (const char c : fits_text(s.substr(0, 60))) {
+    if (c == '\'') t += '\'';
+    t += c;
+  }
+  // A string of fewer than 8 characters is padded to 8 (the standard's
+  // fixed format).
+  if (t.size() < 9) t.resize(9, ' ');
+  return t + "'";
+}
 
-// A card of view_cards with its quantity found and its comment made.
-struct resolved_card {
-  const view_card *card;
-  std::size_t offset;
-  std::string comment;
-};
-
-// Resolved once: the cards' quantities and comments are the same for
-// every record.
-const std::vector<resolved_card> &resolved_cards() {
-  static const std::vector<resolved_card> cards = [] {
-    std::vector<resolved_card> resolved;
-    for (const view_card &card : view_cards) {
-      const sundisk_field *field = nullptr;
-      for (const sundisk_field &f : view_fields())
-        if (std::string_view(card.field) == f.name) field = &f;
-      if (!field) throw std::logic_error(std::string("no quantity ") + card.field + " in a view");
-      const std::string_view unit = card.unit ? card.unit : field->unit;
-      std::string_view meaning = field->meaning;
-      if (card.whole) meaning = meaning.substr(0, meaning.find(','));
-      std::string comment = unit.empty() ? "" : "[" + std::string(unit) + "] ";
-      resolved.push_back({&card, field->offset, comment.append(meaning)});
+// COMMENT cards of a text, cut at blanks to fit.
+void append_comment(std::string &out, std::string_view text) {
+  const std::string t = fits_text(text);
+  std::string_view rest = t;
+  constexpr std::size_t room = card_width - 8;
+  do {
+    std::size_t n = rest.size();
+    if (n > room) {
+      const auto space = rest.substr(0, room + 1).rfind(' ');
+      n = space == std::string_view::npos || space == 0 ? room : space;
     }
-    return resolved;
+    std::string card = "COMMENT " + std::string(rest.substr(0, n));
+    card.resize(card_width, ' ');
+    out += card;
+    out += '\n';
+    rest.remove_prefix(n);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  } while (!rest.empty());
+}
+
+// "[unit] meaning" of a field of the view, as the table of fields has it.
+std::string field_comment(std::string_view name) {
+  for (const sundisk_field &f : view_fields())
+    if (name == f.name) {
+      std::string comment = *f.unit ? "[" + std::string(f.unit) + "] " : "";
+      return comment + f.meaning;
+    }
+  throw std::logic_error("no quantity " + std::string(name) + " in a view");
+}
+
+// The comments of the cards from the view, made once.
+struct view_comments {
+  std::string vr, vw, vn, p0, b0, radius, surface, itrs[3];
+};
+const view_comments &comments() {
+  static const view_comments c = [] {
+    view_comments v;
+    v.vr = field_comment("vr_m_s");
+    v.vw = field_comment("vw_m_s");
+    v.vn = field_comment("vn_m_s");
+    v.p0 = field_comment("p_deg");
+    v.b0 = field_comment("b0_deg");
+    v.radius = field_comment("radius_arcsec");
+    v.surface = field_comment("light_time_s");
+    v.itrs[0] = field_comment("itrs_x_m");
+    v.itrs[1] = field_comment("itrs_y_m");
+    v.itrs[2] = field_comment("itrs_z_m");
+    return v;
   }();
-  return cards;
+  return c;
 }
 
-void append_view_card(std::string &out, const resolved_card &c, const sundisk_view &v) {
-  double x;
-  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + c.offset, sizeof x);
-  // No card for what the view does not have: a header reader takes a
-  // missing card as unknown, never a made-up one.
+void number_card(std::string &out, std::string_view key, double x, std::string_view comment) {
+  // No card for what the viewer does not have (a velocity not known, an
+  // Earth-fixed place off the Earth): a reader takes a missing card as
+  // unknown, never a made-up one.
   if (std::isnan(x)) return;
-  x *= c.card->scale;
-  if (c.card->whole) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.0f", std::floor(x));
-    append_card(out, c.card->key, number, true, c.comment);
-  } else {
-    append_card(out, c.card->key, fits_number(x), true, c.comment);
+  append_card(out, key, fits_number(x), true, comment);
+}
+
+void cartesian_cards(std::string &out, const char *frame, const double (&m)[3], const char *name) {
+  for (int k = 0; k < 3; ++k) {
+    const std::string key = std::string(frame) + "XYZ"[k] + "_OBS";
+    number_card(out, key, m[k], "[m] " + std::string(name) + " " + "xyz"[k]);
   }
 }
 
-void append_fits_view(const run_context &run, const std::string &date_obs, const char *viewpoint,
-                      const sundisk_view &v, bool site, std::string &out) {
-  std::string comment = "COMMENT sundisk: " + date_obs + " UTC seen from " + viewpoint;
-  comment.resize(card_width, ' ');
-  out += comment;
-  out += '\n';
-  std::string quoted = "'" + date_obs + "'";
-  append_card(out, "DATE-OBS", quoted, false, "[UTC] instant of the observation");
-  for (const resolved_card &c : resolved_cards()) {
-    if (c.card->site_only && !site) continue;
-    if (std::string_view(c.card->key) == "RSUN_OBS")
-      append_card(out, "RSUN_REF", fits_number(run.options.rsun_km * 1000.0), true,
-                  "[m] radius of the Sun");
-    append_view_card(out, c, v);
-  }
+// Metres per light second (the defined speed of light).
+constexpr double light_m_per_s = 299792458.0;
+
+std::string table_file(const std::string &path) {
+  const std::string p = path.empty() ? std::string(pleph_default_table()) : path;
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-void append_fits(const run_context &run, double t, const observation &o, std::string &out) {
-  std::string date_obs = iso_utc(t);
-  date_obs.pop_back();  // FITS dates carry no zone letter: UTC is their default
-  append_fits_view(run, date_obs, "the Earth's centre", o.earth, false, out);
-  const std::string second =
-      run.observer.empty() ? "the site" : "the observer (" + run.observer + ")";
-  append_fits_view(run, date_obs, second.c_str(), o.site, true, out);
+void append_fits(const run_context &run, const record &r, std::string &out) {
+  const bool earth = run.view == viewpoint::earth;
+  std::string date = iso_utc(r.t, record_digits(run, r));
+  if (!date.empty()) date.pop_back();  // FITS dates carry no zone letter: UTC is their default
+  if (run.list)
+    append_comment(out, "sundisk: line " + std::to_string(r.line) + ": " + escaped(r.input));
+  if (!r.o) {
+    append_comment(out, "sundisk: no record: " + escaped(r.error));
+    return;
+  }
+  append_comment(out,
+                 "sundisk: " + date + " UTC seen from " +
+                     (earth                  ? std::string("the Earth's centre")
+                      : run.observer.empty() ? std::string("the site")
+                                             : "the observer (" + fits_text(run.observer) + ")"));
+  const sundisk_view &v = earth ? r.o->earth : r.o->site;
+  const viewer_place &p = r.place;
+  const view_comments &c = comments();
+  append_card(out, run.date_key, "'" + date + "'", false, "[UTC] instant of the observation");
+  append_card(out, "TIMESYS", fits_string("UTC"), false, "time scale of the dates");
+  number_card(out, "DSUN_OBS", p.dsun_m, "[m] distance from the Sun's centre");
+  number_card(out, "DSUN_REF", metres_per_au, "[m] reference distance, 1 au");
+  number_card(out, "HGLN_OBS", p.hgln_deg, "[deg] Stonyhurst longitude of the viewer");
+  number_card(out, "HGLT_OBS", p.hglt_deg, "[deg] Stonyhurst latitude of the viewer");
+  number_card(out, "CRLN_OBS", p.crln_deg, "[deg] Carrington longitude of the viewer");
+  number_card(out, "CRLT_OBS", p.crlt_deg, "[deg] Carrington latitude of the viewer");
+  char rotation[32];
+  std::snprintf(rotation, sizeof rotation, "%.0f", std::floor(p.carrington));
+  append_card(out, "CAR_ROT", rotation, true, "Carrington rotation of CRLN_OBS");
+  cartesian_cards(out, "HAE", p.hae_m, "Heliocentric Aries Ecliptic");
+  cartesian_cards(out, "HEE", p.hee_m, "Heliocentric Earth Ecliptic");
+  cartesian_cards(out, "HEQ", p.heeq_m, "Heliocentric Earth Equatorial");
+  cartesian_cards(out, "HCI", p.hci_m, "Heliocentric Inertial");
+  if (!earth) {
+    number_card(out, "OBSGEO-X", v.itrs_x_m, c.itrs[0]);
+    number_card(out, "OBSGEO-Y", v.itrs_y_m, c.itrs[1]);
+    number_card(out, "OBSGEO-Z", v.itrs_z_m, c.itrs[2]);
+  }
+  number_card(out, "OBS_VR", v.vr_m_s, c.vr);
+  number_card(out, "OBS_VW", v.vw_m_s, c.vw);
+  number_card(out, "OBS_VN", v.vn_m_s, c.vn);
+  number_card(out, "SOLAR_P0", v.p_deg, c.p0);
+  number_card(out, "SOLAR_B0", v.b0_deg, c.b0);
+  number_card(out, "RSUN_REF", run.options.rsun_km * 1000.0, "[m] radius of the Sun");
+  number_card(out, "RSUN_OBS", v.radius_arcsec, c.radius);
+  number_card(out, "RSUN_ARC", v.radius_arcsec, c.radius);
+  number_card(out, "SUN_TIME", p.dsun_m / light_m_per_s, "[s] light time from the Sun's centre");
+  number_card(out, "SURF_LT", v.light_time_s, "[s] light time from the nearest surface point");
+  append_card(out, "CREATOR", fits_string(std::string("sundisk ") + version_text), false,
+              "program that computed these cards");
+  append_card(out, "EPHEMFIL", fits_string(table_file(run.table)), false, "ephemeris table");
+  append_card(out, "SD_MODEL", fits_string(model_name(run.options.model)), false,
+              "sundisk model of L0, B0 and the site");
+  append_comment(out,
+                 "sundisk: DSUN, HGLN, HGLT, CRLN, CRLT and the Cartesian positions are "
+                 "geometric (Thompson 2006, no aberration); CRLN with the viewer's own light "
+                 "time in iau and almanac (sunpy's observer convention); SOLAR_B0, SOLAR_P0 "
+                 "and RSUN_OBS are the model's.");
 }
 
 }  // namespace
@@ -326,6 +452,40 @@ std::string header_line(const sundisk_site &site, double t) {
   return std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
+std::string header_line(const run_context &run, double t) {
+  std::string line;
+  if (run.observer.empty()) {
+    line = header_line(run.site, t);
+  } else {
+    char when[64];
+    sundisk_format_time(when, sizeof when, "UT", 0, t);
+    line = "Ephemeris from " + escaped(run.observer) + " at " + when + "\n";
+  }
+  // The default model's report stays as it always was.
+  if (run.options.model != SUNDISK_MODEL_CLASSIC) {
+    line.pop_back();
+    line += std::string(" (") + model_name(run.options.model) + " model)\n";
+  }
+  return line;
+}
+
+bool viewpoint_from_name(std::string_view name, viewpoint &view) {
+  for (const viewpoint v : {viewpoint::site, viewpoint::earth}) {
+    const std::string_view known = viewpoint_name(v);
+    if (name.size() != known.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      same = same && std::tolower(static_cast<unsigned char>(name[i])) == known[i];
+    if (same) {
+      view = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char *viewpoint_name(viewpoint view) { return view == viewpoint::earth ? "earth" : "site"; }
+
 std::span<const sundisk_field> view_fields() {
   const sundisk_field *fields = nullptr;
   const std::size_t n = sundisk_view_fields(&fields);
@@ -339,38 +499,50 @@ double field_value(const sundisk_view &view, const sundisk_field &field) {
 }
 
 std::string preamble(const run_context &run) {
-  return run.format == output_format::csv ? csv_columns() : std::string();
+  return run.format == output_format::csv ? csv_columns(run) : std::string();
 }
 
-void append_record(const run_context &run, double t, const observation &o, std::string &out) {
+void append_record(const run_context &run, const record &r, std::string &out) {
   switch (run.format) {
     case output_format::text:
-      append_text(run, t, o, out);
+      if (r.o)
+        append_text(run, r.t, *r.o, out);
+      else if (r.error.empty())
+        out += header_line(run, r.t);
       break;
-    case output_format::csv: {
-      const std::string when = iso_utc(t);
-      append_csv_row(out, when, "earth", o.earth);
-      append_csv_row(out, when, run.observer.empty() ? "site" : run.observer.c_str(), o.site);
+    case output_format::csv:
+      append_csv(run, r, out);
       break;
-    }
     case output_format::json:
-      append_json(run, t, o, out);
+      append_json(run, r, out);
       break;
     case output_format::fits:
-      append_fits(run, t, o, out);
+      append_fits(run, r, out);
       break;
   }
 }
 
-void append_failed(const run_context &run, double t, std::string &out) {
-  if (run.format == output_format::text) out += header_line(run, t);
+void append_record(const run_context &run, double t, const observation &o, std::string &out) {
+  record r;
+  r.t = t;
+  r.o = &o;
+  r.place = place_of_view(run.view == viewpoint::earth ? o.earth : o.site);
+  append_record(run, r, out);
 }
 
-std::string header_line(const run_context &run, double t) {
-  if (run.observer.empty()) return header_line(run.site, t);
-  char when[64];
-  sundisk_format_time(when, sizeof when, "UT", 0, t);
-  return "Ephemeris from " + run.observer + " at " + when + "\n";
+viewer_place place_of_view(const sundisk_view &v) {
+  viewer_place p;
+  p.dsun_m = v.dist_au * metres_per_au;
+  p.hgln_deg = v.hgln_deg;
+  p.hglt_deg = v.b0_deg;
+  p.crln_deg = v.l0_deg;
+  p.crlt_deg = v.b0_deg;
+  p.carrington = v.carrington;
+  return p;
+}
+
+void append_failed(const run_context &run, double t, std::string &out) {
+  if (run.format == output_format::text) out += header_line(run, t);
 }
 
 std::string rotation_line(const run_context &run, double rotation, double t) {
@@ -383,12 +555,24 @@ std::string rotation_line(const run_context &run, double rotation, double t) {
   return line;
 }
 
-std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd) {
+std::string ut_instant(double t) {
   char when[64];
-  sundisk_format_time(when, sizeof when, "UT", 0, t);
-  return "sundisk: " + std::string(when) + " is outside the table " +
-         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + table_date(first_jd) +
-         " to " + table_date(last_jd) + ")\n";
+  if (sundisk_format_time(when, sizeof when, "UT", 0, t) == SUNDISK_OK && std::isfinite(t) &&
+      std::fabs(t) < 3.2e13)
+    return when;
+  return t > 0 ? "an instant after the year 999999" : "an instant before the year -999999";
+}
+
+std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd) {
+  // The ends to the second, inward: an instant past an end never prints as
+  // that end.
+  double first = 0, last = 0;
+  std::string span = "?";
+  if (sundisk_time_from_jd(first_jd, 0, SUNDISK_TT, &first) == SUNDISK_OK &&
+      sundisk_time_from_jd(last_jd, 0, SUNDISK_TT, &last) == SUNDISK_OK)
+    span = ut_instant(std::ceil(first)) + " to " + ut_instant(std::floor(last));
+  return "sundisk: " + ut_instant(t) + " is outside the table " +
+         (path.empty() ? std::string(pleph_default_table()) : path) + " (" + span + ")\n";
 }
 
 std::string version_report(const std::string &path, const table_span *span) {
@@ -411,9 +595,9 @@ std::string table_date(double jd_tt) {
   return text;
 }
 
-std::string iso_utc(double t) {
+std::string iso_utc(double t, int digits) {
   char text[48];
-  if (sundisk_format_iso(t, "UTC", 3, text, sizeof text) != SUNDISK_OK) return {};
+  if (sundisk_format_iso(t, "UTC", digits, text, sizeof text) != SUNDISK_OK) return {};
   return text;
 }
 
@@ -440,7 +624,11 @@ void append_json_string(std::string &out, std::string_view s) {
       ++i;
     } else {
       // A whole, shortest UTF-8 sequence passes; anything else is U+FFFD.
-      const int n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      // Lead bytes C0, C1 and F5-FF begin no shortest sequence.
+      const int n = c >= 0xF0 && c <= 0xF4   ? 4
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                                             : 0;
       bool whole = n > 0 && i + n <= s.size();
       for (int k = 1; whole && k < n; ++k)
         whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;

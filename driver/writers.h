@@ -17,6 +17,17 @@
 
 namespace sundisk {
 
+// Whose place a FITS block gives.  One value per run, so that another
+// viewer (a body, a state) is one more enumerator and its data beside.
+enum class viewpoint { site, earth };
+
+// A viewpoint's name ("site", "earth", any case) and back.
+bool viewpoint_from_name(std::string_view name, viewpoint &view);
+const char *viewpoint_name(viewpoint view);
+
+// The decimals of a second in time_utc unless -digits says otherwise.
+inline constexpr int default_time_digits = 6;
+
 // What every record of a run shares.
 struct run_context {
   output_format format = output_format::text;
@@ -30,6 +41,33 @@ struct run_context {
   observer_spec observer_spec_;
   // The observer's states, when they come from a file (-trajectory).
   std::shared_ptr<const trajectory> states;
+  viewpoint view = viewpoint::site;   // FITS: whose block
+  std::string date_key = "DATE-OBS";  // FITS: the card of the instant
+  int digits = default_time_digits;   // decimals of time_utc, at least
+  bool list = false;  // records name their line and its text
+};
+
+// Where the viewer of a FITS block stood, as the pipeline placed it:
+// geometric positions in every model (no aberration).
+struct viewer_place {
+  bool known = false;
+  double dsun_m = 0;                // from the Sun's centre
+  double hgln_deg = 0, hglt_deg = 0;  // Stonyhurst
+  double crln_deg = 0, crlt_deg = 0;  // Carrington, the viewer's own
+  double carrington = 0;              // the number CRLN belongs to
+  // Cartesian, m: HAE, HEE, HEEQ, HCI (Thompson 2006).
+  double hae_m[3] = {}, hee_m[3] = {}, heeq_m[3] = {}, hci_m[3] = {};
+};
+
+// One record: an instant's views, or for a list a line that gave none.
+struct record {
+  double t = 0;
+  const observation *o = nullptr;  // null: no views (error says why)
+  viewer_place place;              // FITS: the run's viewpoint
+  long line = 0;                   // of a list; 0 otherwise
+  std::string_view input;          // the line's text
+  std::string_view error;          // set: why there are no views
+  int digits = 0;                  // decimals the input gave
 };
 
 // The quantities of a view, in the order of struct sundisk_view: the CSV
@@ -42,6 +80,8 @@ double field_value(const sundisk_view &view, const sundisk_field &field);
 // Text written once before the first record (the CSV header row).
 std::string preamble(const run_context &run);
 
+// One record in the run's format.
+void append_record(const run_context &run, const record &r, std::string &out);
 // One instant's record: t is the epoch time.
 void append_record(const run_context &run, double t, const observation &o, std::string &out);
 
@@ -50,11 +90,16 @@ void append_record(const run_context &run, double t, const observation &o, std::
 void append_failed(const run_context &run, double t, std::string &out);
 
 // The text report's first line: the site and the instant in UT, to the
-// second.
+// second; the run's form names its model when it is not the default.
 std::string header_line(const sundisk_site &site, double t);
-// The same for a run's second viewpoint: the site's line, or the
-// observer's ("Ephemeris from mars at ...").
+// The same for a run's second viewpoint: the site's line (naming the
+// model when it is not the classic one), or the observer's ("Ephemeris
+// from mars at ...").
 std::string header_line(const run_context &run, double t);
+
+// The place a view itself gives (its L0, B0, distance): geometric in the
+// classic and iau models; no Cartesian position.
+viewer_place place_of_view(const sundisk_view &v);
 
 // ---- Lines around the records ---------------------------------------------
 
@@ -64,8 +109,9 @@ std::string header_line(const run_context &run, double t);
 std::string rotation_line(const run_context &run, double rotation, double t);
 
 // "sundisk: INSTANT is outside the table PATH (FIRST to LAST)\n", the
-// span's ends Julian dates of the table's scale; an empty path names the
-// default table.
+// instant and the span's ends (Julian dates of TT) in UT to the second,
+// the ends inward, so that an instant outside never reads as one of them;
+// an empty path names the default table.
 std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd);
 
 // What a table covers, for --version.
@@ -85,10 +131,14 @@ std::string table_date(double jd_tt);
 
 // ---- Helpers the writers share, exposed for their tests -------------------
 
-// The instant as ISO 8601 UTC with milliseconds: 2024-04-08T18:17:00.000Z,
-// the proleptic Gregorian calendar at every date; "" beyond the years
-// -999999..999999.
-std::string iso_utc(double t);
+// The instant as ISO 8601 UTC with `digits` decimals (milliseconds by
+// default): 2024-04-08T18:17:00.000Z, the proleptic Gregorian calendar at
+// every date; "" beyond the years -999999..999999.
+std::string iso_utc(double t, int digits = 3);
+// An instant in UT to the second as the text report writes it, or, beyond
+// the calendar, how far beyond it lies ("an instant after the year
+// 999999").
+std::string ut_instant(double t);
 // The shortest text that reads back as the same double.
 void append_number(std::string &out, double x);
 // A JSON string literal of any bytes (invalid UTF-8 becomes U+FFFD).

@@ -35,7 +35,8 @@ std::string canonical(const std::string &name) {
       {"--table", "-f"},   {"--lon", "-lon"},     {"--lat", "-lat"},   {"--alt", "-alt"},
       {"--to", "-to"},     {"--step", "-step"},   {"--count", "-n"},   {"--format", "-o"},
       {"--jobs", "-j"},    {"--model", "-model"}, {"--rsun", "-rsun"}, {"--carr", "-carr"},
-      {"--extended", "-x"}};
+      {"--extended", "-x"},  {"--view", "-view"},   {"--datekey", "-datekey"},
+      {"--digits", "-digits"}};
   for (const auto &pair : gnu)
     if (name == pair[0]) return pair[1];
   return name;
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size > 0) args.push_back(arg);
   // The program sees each argument up to its first NUL, as argv holds it.
   std::string format = "text";
-  bool informative = false, carrington = false;
+  bool informative = false, carrington = false, earth_view = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string a = args[i].c_str();
     if (a == "--") break;
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string name = canonical(a.substr(0, equals));
     if (name == "-n" || name == "-to" || name == "-step" || name == "-j") return 0;
     const bool valued = name == "-f" || name == "-lon" || name == "-lat" || name == "-alt" ||
-                        name == "-o" || name == "-model" || name == "-rsun" || name == "-carr";
+                        name == "-o" || name == "-model" || name == "-rsun" || name == "-carr" ||
+                        name == "-view" || name == "-datekey" || name == "-digits";
     if (!valued) continue;
     std::string value;
     if (equals != std::string::npos)
@@ -93,7 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       for (char c : value) format += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (name == "-carr") carrington = true;
+    if (name == "-view") {
+      std::string v;
+      for (char c : value) v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      earth_view = v == "earth";
+    }
   }
+  // Runs whose instants or observer come from files (a header, a
+  // trajectory) write what those files give; only the statuses and the
+  // refusals are checked for them.
+  bool from_files = false;
+  for (const std::string &a : args)
+    for (const char *option : {"-header", "-trajectory", "-check"})
+      from_files = from_files || a.rfind(option, 0) == 0 || a.rfind(std::string("-") + option, 0) == 0;
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -110,8 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t lines = count_lines(out_text, out_size);
   const std::size_t record_lines = format == "csv"    ? 3
                                    : format == "json" ? 1
-                                   : format == "fits" ? 31
+                                   // One block: the site's, or the Earth's
+                                   // centre's without OBSGEO-X/Y/Z.
+                                   : format == "fits" ? (earth_view ? 39 : 42)
                                                       : 5;
+  if (from_files && status != sundisk::exit_usage) {
+    check(status == sundisk::exit_ok || status == sundisk::exit_ephemeris_failed);
+    std::free(out_text);
+    std::free(err_text);
+    return 0;
+  }
   switch (status) {
     case sundisk::exit_ok:
       // -carr names its instant on a line of its own before the report.

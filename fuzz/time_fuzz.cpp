@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "time/leaps.h"
 #include "time/scales.h"
 #include "time/util_internal.h"
 
@@ -253,9 +254,20 @@ void check_numbers(double t, bool with_tdb) {
     const double folded = dattim().in_leap_second ? t - 1.0 : t;
     check(std::fabs(back - folded) <= 2 * last_bit(t) + 2 * last_bit(unix_s));
   }
+  // The modern reading: its ISO 8601 text reads back within the digits
+  // and a few steps of t's double.
+  char modern[48];
+  const int written = sundisk_format_iso_with(t, "UTC", 9, SUNDISK_READ_MODERN, modern, sizeof modern);
+  check(written == SUNDISK_OK || (written == SUNDISK_BAD_TIME && modern[0] == '\0'));
+  if (written == SUNDISK_OK) {
+    double again = 0;
+    check(sundisk_parse_time_with(modern, std::strlen(modern), SUNDISK_READ_MODERN, &again,
+                                  nullptr, 0) == SUNDISK_OK);
+    check(std::fabs(again - t) <= 1e-9 + 8 * last_bit(t));
+  }
   double tai_utc = 1;
   const int leap = sundisk_tai_minus_utc(t, &tai_utc);
-  check(leap == SUNDISK_OK ? tai_utc >= 0 && tai_utc <= sundisk::time_detail::leap_step_count
+  check(leap == SUNDISK_OK ? tai_utc >= 0 && tai_utc <= sundisk::time_detail::max_leap_steps
                            : leap == SUNDISK_BAD_TIME && tai_utc == 0.0);
 
   // Julian dates of every scale, and an unknown one.

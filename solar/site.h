@@ -21,7 +21,18 @@ site_vectors rigid_earth_site(double t, double lat_rad, double lon_rad, double a
 // The site at epoch time t from its WGS84 longitude, latitude and height,
 // in the GCRS: IAU 2006/2000A precession-nutation and the Earth rotation
 // angle, UT1 taken as UTC, no polar motion; `fixed` as for the rigid Earth.
+// The precession-nutation is interpolated between nodes of TT half a day
+// apart, each computed once per thread (a cache of its own in each
+// thread, so reentrant): within 2.5e-12 rad of eraC2i06a at the instant
+// over 1600-2500, 16 um at the Earth's radius (0.25 mm for a site 1e8 m
+// up).  The numbers depend on the instant alone, not on what was computed
+// before.  An instant far from the last costs six eraC2i06a calls, a
+// series two a day of its span.
 site_vectors wgs84_site(double t, const sundisk_site &site, double fixed[3] = nullptr);
+
+// The same with eraC2i06a at the instant itself: what the former is held
+// to by the tests.
+site_vectors wgs84_site_direct(double t, const sundisk_site &site, double fixed[3] = nullptr);
 
 // The site's Earth-fixed (ITRS) position, metres, from its WGS84 geodetic
 // longitude, latitude and height.  Zeros where WGS84 cannot place it.

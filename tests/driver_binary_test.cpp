@@ -129,14 +129,17 @@ TEST(binary_test, exit_statuses_tell_failures_apart) {
   const ran missing = sundisk({reference, "-f", "/nonexistent.405"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out.find('\n'), missing.out.size() - 1) << "header line only";
-  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent.405\" for read\n");
+  EXPECT_EQ(missing.err,
+            "** Error: Unable to open file \"/nonexistent.405\" for read: No such file or "
+            "directory\n");
 
   if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
   const ran outside = sundisk({"2100.01.01_00:00"});
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 2100.01.01_00:00:00_UT\n");
-  EXPECT_EQ(outside.err.rfind("Requested JED not within ephemeris limits:\n", 0), 0u) << outside.err;
+  EXPECT_EQ(outside.err.rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u)
+      << outside.err;
 }
 
 TEST(binary_test, extreme_command_lines_end_at_once) {
@@ -248,3 +251,97 @@ TEST(binary_test, a_closed_pipe_ends_the_run_quietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell script run with $S the binary, under a timeout that kills it.
+ran script(const std::string &text) {
+  std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
+  const int fd = mkstemp(err_file.data());
+  close(fd);
+  const std::string command = "S=" + shell_quoted(SUNDISK_BINARY) + " timeout -s KILL 60 bash -c " +
+                              shell_quoted("export S; " + text) + " 2>" + shell_quoted(err_file);
+  ran r;
+  std::FILE *pipe = popen(("S=" + shell_quoted(SUNDISK_BINARY) + "; export S; " + command).c_str(),
+                          "r");
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  const int w = pclose(pipe);
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  std::ifstream e(err_file);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  std::remove(err_file.c_str());
+  return r;
+}
+
+std::size_t line_count(const std::string &s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+}  // namespace
+
+// Hostile input: each case refused with its reason and status, or read
+// right; none hangs (the timeout kills it and fails its status).
+TEST(binary_test, hostile_input_is_refused_with_its_reason) {
+  if (!readable(pleph_default_table())) GTEST_SKIP() << "default table not built";
+  const struct {
+    const char *note, *script;
+    int status;
+    const char *err;  // the whole error stream, or its start when it ends in '*'
+    std::size_t out_lines;
+  } cases[] = {
+      {"a NUL cuts no text short", "printf '2024-04-08\\0T18:17:00Z\\n' | $S - -o csv", 1,
+       "sundisk: line 1: '2024-04-08\\x00...' holds the control byte \\x00, which no date has\n",
+       3},
+      {"a NUL in a list, as JSON",
+       "printf '2024-04-08\\0T18:17:00Z\\n' | $S - -o json", 1, "sundisk: line 1: *", 1},
+      {"standard input closed: no table read as the list", "$S - -o csv <&-", 1,
+       "sundisk: '-': standard input is closed\n", 0},
+      {"standard input closed, a table named", "$S - -f \"$($S --version | sed -n 's/^default table: \\(.*\\), DE.*/\\1/p')\" -o csv <&-", 1,
+       "sundisk: '-': standard input is closed\n", 0},
+      {"standard input a folder", "$S - -o csv < /", 1,
+       "sundisk: '-': cannot read standard input: Is a directory\n", 1},
+      {"a line without end is refused as soon as it is too long, in flat memory",
+       "head -c 300000000 /dev/zero | tr '\\0' A | /usr/bin/time -q -f 'rss %M' $S - -o csv", 1,
+       "sundisk: line 1: the line is longer than 255 characters, longer than any date: "
+       "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...'\nrss *",
+       3},
+      {"a step below a microsecond", "$S 2024-04-08 -step 1e-320 -n 3", 2,
+       "sundisk: -step: '1e-320' is shorter than 1 microsecond, the finest step a series "
+       "has\n*",
+       0},
+      {"a step of a nanosecond", "$S 2024-04-08 -step 1e-9 -n 3", 2, "sundisk: -step: '1e-9' *", 0},
+      {"a series beyond the calendar", "$S 2024-04-08 -step 1e308 -n 3", 2,
+       "sundisk: -step and -n: the series would end after the year 999999\n*", 0},
+      {"-j 300 on a 3-instant job opens one table",
+       "ulimit -n 12; $S 2024-04-08 -step 1s -n 3 -j 300 -o csv", 0, "", 7},
+      {"-j 300 beyond the open-file limit says why and goes on",
+       "ulimit -n 9; $S 2024-04-08 -step 1s -n 20000 -j 300 -o csv | tail -1 | cut -c1-27", 0,
+       "sundisk: warning: -j 300: no more table handles (** Error: Unable to open file *", 1},
+      {"a byte order mark before the first line", "printf '\\xef\\xbb\\xbf2024-04-08T18:17Z\\n' | $S - -o csv", 0, "", 3},
+      {"CR-only line ends", "printf '2024-04-08T18:17Z\\r2024-04-09\\r' | $S - -o csv", 0, "", 5},
+      {"CR LF is one line end", "printf '2024-04-08T18:17Z\\r\\n\\r\\n2024-04-09' | $S - -o json", 0, "", 2},
+      {"control bytes of a line are shown escaped", "printf '\\033[2J\\n' | $S - -o csv", 1,
+       "sundisk: line 1: '\\x1B...' holds the control byte \\x1B, which no date has\n", 3},
+      {"control bytes of a path are shown escaped", "$S 2024-04-08 -f \"$(printf '/no\\033[2J.405')\"",
+       1, "** Error: Unable to open file \"/no\\x1B[2J.405\" for read: No such file or directory\n", 1},
+      {"control bytes of an argument are shown escaped", "$S \"$(printf '2024\\033[2J')\"", 2,
+       "sundisk: cannot read '2024\\x1B[2J' as a date or an option\n*", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    const ran r = script(c.script);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string want = c.err;
+    if (!want.empty() && want.back() == '*')
+      EXPECT_EQ(r.err.substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << r.err;
+    else
+      EXPECT_EQ(r.err, want);
+    EXPECT_EQ(line_count(r.out), c.out_lines) << r.out;
+    if (std::string(c.note).find("flat memory") != std::string::npos) {
+      const auto at = r.err.rfind("rss ");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_LT(std::stol(r.err.substr(at + 4)), 50 * 1024) << "kB";
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <sundisk/solar.h>
 #include <sundisk/time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "driver/entry.h"
 #include "driver/options.h"
 #include "driver/writers.h"
+#include "ephemeris/handle.h"
+#include "solar/frames.h"
+#include "solar/observe.h"
 #include "tests/driver_reference.h"
 
 namespace {
@@ -481,6 +485,20 @@ TEST(command_line_test, dates_as_people_type_them) {
       {"2024.04.08_18:17_IST", nullptr, "unknown zone 'IST' in '2024.04.08_18:17_IST'"},
       {"2024.04.08_12:00_CEST2", nullptr, "unknown zone 'CEST2' in '2024.04.08_12:00_CEST2'"},
       {"2024-02-30", nullptr, "'2024-02-30' is not a date: February 2024 has 29 days"},
+      // What logs write.
+      {"2024-04-08 18:17:05 UTC", "2024.04.08_18:17:05_UTC", nullptr},
+      {"2024-04-08 20:17:05 Europe/Paris", "2024.04.08_18:17:05_UTC", nullptr},
+      {"@1712600225.5", "2024.04.08_18:17:05.5_UTC", nullptr},
+      {"@0", "1970.01.01_00:00_UTC", nullptr},
+      {"2024-04-08T18:17:05.123+0000", "2024.04.08_18:17:05.123_UTC", nullptr},
+      {"2024-04-08T19:47:05-0130", "2024.04.08_21:17:05_UTC", nullptr},
+      {"2024-04-08 18:17:05 XYZ", nullptr,
+       "cannot read '2024-04-08 18:17:05 XYZ' as a date or an option"},
+      {"@", nullptr, "cannot read '@' as a date or an option"},
+      {"@17e", nullptr, "'@17e' is not a date: '@' takes POSIX seconds (@1712600225.5)"},
+      {"11/12/96", nullptr,
+       "'11/12/96' is not a date: with slashes it reads as month/day or day/month; write "
+       "YYYY-MM-DD"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -754,6 +772,18 @@ TEST(command_line_test, series_and_lists) {
        "-j: '-1' is not a thread count (0 to 1024)",
        0,
        0},
+      {"a list and a date", {"-", "2024.04.08"}, "'-' reads the instants from standard input: no date may be given too", 0, 0},
+      {"a list and a step", {"-", "-n", "3", "-step", "1h"}, "-to, -n and -step make a series; '-' reads a list", 0, 0},
+      {"an unknown format", {"2024.04.08", "-o", "xml"}, "-o: 'xml' is not a format (text, csv, json, fits)", 0, 0},
+      {"a thread count that is no number", {"2024.04.08", "-j", "-1"}, "-j: '-1' is not a thread count (0 to 1024)", 0, 0},
+      {"a microsecond", {"2024.04.08", "-n", "3", "-step", "1e-6"}, nullptr, 1e-6, 3},
+      {"below a microsecond", {"2024.04.08", "-n", "3", "-step", "1e-9"}, "-step: '1e-9' is shorter than 1 microsecond, the finest step a series has", 0, 0},
+      {"a subnormal step", {"2024.04.08", "-n", "3", "-step", "1e-320"}, "-step: '1e-320' is shorter than 1 microsecond, the finest step a series has", 0, 0},
+      {"a series past the calendar", {"2024.04.08", "-n", "3", "-step", "1e308"}, "-step and -n: the series would end after the year 999999", 0, 0},
+      {"a series to the calendar's end", {"2024.04.08", "-n", "2", "-step", "3e13"}, nullptr, 3e13, 2},
+      {"an unknown viewpoint", {"2024.04.08", "-view", "moon"}, "-view: 'moon' is not a viewpoint (site, earth)", 0, 0},
+      {"an unknown date key", {"2024.04.08", "-datekey", "DATE"}, "-datekey: 'DATE' is not a date keyword (DATE-OBS, DATE-AVG, T_OBS)", 0, 0},
+      {"ten decimals", {"2024.04.08", "-digits", "10"}, "-digits: '10' is not a count of decimals (0 to 9)", 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
@@ -768,6 +798,17 @@ TEST(command_line_test, series_and_lists) {
     EXPECT_EQ(p.options.step_s, c.step_s);
     EXPECT_EQ(p.options.count, c.count);
   }
+  // Seconds step on TAI, longer units on the UTC clock.
+  EXPECT_FALSE(parse({"2024.04.08", "-n", "2", "-step", "90s"}).options.step_on_utc);
+  EXPECT_FALSE(parse({"2024.04.08", "-n", "2", "-step", "60"}).options.step_on_utc);
+  for (const char *step : {"1m", "2h", "1.5d"})
+    EXPECT_TRUE(parse({"2024.04.08", "-n", "2", "-step", step}).options.step_on_utc) << step;
+  const parsed fits = parse({"2024.04.08", "-o", "fits", "--view=EARTH", "-datekey", "t_obs",
+                             "--digits", "0"});
+  ASSERT_TRUE(fits.ok) << fits.reason;
+  EXPECT_EQ(fits.options.view, viewpoint::earth);
+  EXPECT_EQ(fits.options.date_key, "T_OBS");
+  EXPECT_EQ(fits.options.digits, 0);
   const parsed list = parse({"-", "-o", "json", "-j", "0"});
   ASSERT_TRUE(list.ok) << list.reason;
   EXPECT_TRUE(list.options.list);
@@ -907,7 +948,10 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
   EXPECT_EQ(missing.status, exit_ephemeris_failed);
   EXPECT_EQ(missing.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1999.12.31_17:21:13_UT\n");
-  EXPECT_EQ(missing.err, "** Error: Unable to open file \"/nonexistent/table.405\" for read\n");
+  // The reader's words, then the system's reason.
+  EXPECT_EQ(missing.err,
+            "** Error: Unable to open file \"/nonexistent/table.405\" for read: No such file or "
+            "directory\n");
 
   if (!have_default_table())
     GTEST_SKIP() << "default table " << pleph_default_table() << " not built";
@@ -915,10 +959,14 @@ TEST(run_test, failed_lookup_prints_the_header_only_and_status_1) {
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
   EXPECT_EQ(outside.out,
             "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at 1959.12.01_00:00:00_UT\n");
-  EXPECT_EQ(outside.err, std::string("Requested JED not within ephemeris limits:\n"
-                                     "2436903.500373 < 2436912.500000 || > 2473488.500000\n"
-                                     "sundisk: 1959.12.01_00:00:00_UT is outside the table ") +
-                             pleph_default_table() + " (1959.12.10 to 2060.01.30)\n");
+  // The span to the second, its ends inward: never a contradiction.
+  EXPECT_EQ(outside.err, std::string("sundisk: 1959.12.01_00:00:00_UT is outside the table ") +
+                             pleph_default_table() +
+                             " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
+  const ran end = run_with({"2060.01.30_00:00"});
+  EXPECT_EQ(end.err, std::string("sundisk: 2060.01.30_00:00:00_UT is outside the table ") +
+                         pleph_default_table() +
+                         " (1959.12.09_23:59:28_UT to 2060.01.29_23:58:50_UT)\n");
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -1006,9 +1054,11 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
   ASSERT_EQ(lines.size(), 1u + 25 * 2);
   std::string header = "time_utc,viewpoint";
   for (const sundisk_field &f : view_fields()) header += std::string(",") + f.name;
-  EXPECT_EQ(lines[0], header);
-  EXPECT_EQ(lines[1].substr(0, 31), "2024-04-08T00:00:00.000Z,earth,");
-  EXPECT_EQ(lines[50].substr(0, 30), "2024-04-09T00:00:00.000Z,site,");
+  EXPECT_EQ(lines[0], header + ",model,table");
+  EXPECT_EQ(lines[1].substr(0, 34), "2024-04-08T00:00:00.000000Z,earth,");
+  EXPECT_EQ(lines[50].substr(0, 33), "2024-04-09T00:00:00.000000Z,site,");
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9 - std::strlen(pleph_default_table())),
+            std::string(",classic,") + pleph_default_table());
 
   char message[512];
   sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
@@ -1050,15 +1100,21 @@ TEST(run_test, a_list_reports_every_good_line_in_order) {
   const ran r = run_with({"-", "-o", "csv"}, input);
   EXPECT_EQ(r.status, exit_ephemeris_failed);
   const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 1u + 3 * 2) << r.out;
-  EXPECT_EQ(lines[1].substr(0, 24), "2024-04-08T18:17:00.000Z");
-  EXPECT_EQ(lines[3].substr(0, 24), "1999-12-31T17:21:13.239Z");
-  EXPECT_EQ(lines[5].substr(0, 24), "2024-04-08T18:18:00.000Z");
+  // Every line that is not blank or a comment: its two rows, in order,
+  // the failed ones with their reason.
+  ASSERT_EQ(lines.size(), 1u + 5 * 2) << r.out;
+  EXPECT_EQ(lines[1].substr(0, 47), "2,2024.04.08_18:17,2024-04-08T18:17:00.000000Z,");
+  EXPECT_EQ(lines[3].substr(0, 64),
+            "4,1999.12.31_17:21:13.2386_UT,1999-12-31T17:21:13.238600Z,earth,");
+  EXPECT_EQ(lines[5].substr(0, 24), "5,not a date,,earth,,,,,");
+  EXPECT_TRUE(lines[5].ends_with(",cannot read 'not a date' as a date")) << lines[5];
+  EXPECT_EQ(lines[7].rfind("6,2100.01.01_00:00,,earth,", 0), 0u);
+  EXPECT_NE(lines[7].find(",2100.01.01_00:00:00_UT is outside the table "), std::string::npos);
+  EXPECT_EQ(lines[9].substr(0, 47), "7,2024.04.08_18:18,2024-04-08T18:18:00.000000Z,");
   const auto err = lines_of(r.err);
-  ASSERT_EQ(err.size(), 4u) << r.err;
+  ASSERT_EQ(err.size(), 2u) << r.err;
   EXPECT_EQ(err[0], "sundisk: line 5: cannot read 'not a date' as a date");
-  EXPECT_EQ(err[1], "Requested JED not within ephemeris limits:");
-  EXPECT_EQ(err[3].rfind("sundisk: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u);
+  EXPECT_EQ(err[1].rfind("sundisk: line 6: 2100.01.01_00:00:00_UT is outside the table ", 0), 0u);
 }
 
 TEST(run_test, every_thread_count_writes_the_same_output) {
@@ -1229,7 +1285,7 @@ TEST(run_test, an_observer_is_the_second_viewpoint_in_every_format) {
   ASSERT_EQ(csv.status, exit_ok) << csv.err;
   const auto second = csv.out.find("\n", csv.out.find("\n") + 1) + 1;
   const std::string row = csv.out.substr(second);
-  EXPECT_EQ(row.rfind("2024-04-08T18:17:00.000Z,hgs,", 0), 0u) << row;
+  EXPECT_EQ(row.rfind("2024-04-08T18:17:00.000000Z,hgs,", 0), 0u) << row;
   EXPECT_NE(row.find(",,,"), std::string::npos) << row;
   const ran json = run_with({when, "-from", "mars", "-model", "iau", "-o", "json"});
   ASSERT_EQ(json.status, exit_ok) << json.err;
@@ -1267,13 +1323,13 @@ TEST(run_test, a_trajectory_is_the_observer_of_every_instant) {
   const ran inside =
       run_with({"2019-01-01T12:00Z", "-n", "2", "-step", "1h", "-trajectory", oem, "-o", "csv"});
   ASSERT_EQ(inside.status, exit_ok) << inside.err;
-  EXPECT_NE(inside.out.find("2019-01-01T13:00:00.000Z,trajectory,0.057"), std::string::npos)
+  EXPECT_NE(inside.out.find("2019-01-01T13:00:00.000000Z,trajectory,0.057"), std::string::npos)
       << inside.out;
   const ran outside =
       run_with({"2019-01-02T23:00Z", "-n", "3", "-step", "1h", "-trajectory", oem, "-o", "csv"});
   EXPECT_EQ(outside.status, exit_ephemeris_failed);
-  EXPECT_NE(outside.out.find("2019-01-02T23:00:00.000Z,trajectory,"), std::string::npos);
-  EXPECT_EQ(outside.out.find("2019-01-03T00:00:00.000Z,trajectory,"), std::string::npos);
+  EXPECT_NE(outside.out.find("2019-01-02T23:00:00.000000Z,trajectory,"), std::string::npos);
+  EXPECT_EQ(outside.out.find("2019-01-03T00:00:00.000000Z,trajectory,"), std::string::npos);
   EXPECT_NE(outside.err.find("2019-01-03T00:00:00.000Z is outside the trajectory's span"),
             std::string::npos)
       << outside.err;
@@ -1301,7 +1357,7 @@ TEST(run_test, headers_give_their_instant_and_observer_and_their_check) {
   const ran csv = run_with({"-header", aia, "-header", hmi, "-model", "iau", "-o", "csv"});
   ASSERT_EQ(csv.status, exit_ok) << csv.err;
   // AIA's instant is its T_OBS; its observer the HAE set, as sunpy reads it.
-  EXPECT_NE(csv.out.find("2011-02-15T00:00:01.340Z," + aia + ":hae,"), std::string::npos)
+  EXPECT_NE(csv.out.find("2011-02-15T00:00:01.340000Z," + aia + ":hae,"), std::string::npos)
       << csv.out;
   EXPECT_NE(csv.out.find(hmi + ":hgc,"), std::string::npos) << csv.out;
   // AIA's header disagrees with itself (its HGLN/HGLT/DSUN against its HAE
@@ -1325,3 +1381,116 @@ TEST(run_test, headers_give_their_instant_and_observer_and_their_check) {
 }
 
 }  // namespace
+// A FITS card's value as a number.
+double card_value(const std::string &fits, const std::string &key) {
+  const auto at = fits.find("\n" + std::string(key + "        ").substr(0, 8) + "=");
+  if (at == std::string::npos && fits.rfind(key, 0) != 0) return NAN;
+  return std::strtod(fits.c_str() + (at == std::string::npos ? 0 : at + 1) + 10, nullptr);
+}
+
+TEST(run_test, every_rotation_of_the_table_starts_where_its_cards_say) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  // CAR_ROT is floor(carrington) of CRLN's viewer: at the first instant of
+  // rotation N it says N, CRLN 360 less a hair (or 360), in every model
+  // and for both viewpoints, at every rotation the table holds whole.
+  for (const char *model : {"classic", "iau", "almanac"})
+    for (const char *view : {"earth", "site"}) {
+      int checked = 0;
+      for (int n = 1422; n <= 2761; ++n) {
+        const ran r = run_with({"-carr", std::to_string(n), "-model", model, "-view", view,
+                                "-o", "fits"});
+        ASSERT_EQ(r.status, exit_ok) << model << ' ' << view << ' ' << n << r.err;
+        const double car_rot = card_value(r.out, "CAR_ROT"), crln = card_value(r.out, "CRLN_OBS");
+        ASSERT_EQ(car_rot, n) << model << ' ' << view << " CRLN " << crln;
+        ASSERT_GT(crln, 359.999) << model << ' ' << view << ' ' << n;
+        ++checked;
+      }
+      EXPECT_EQ(checked, 1340);
+    }
+}
+
+TEST(run_test, a_step_of_minutes_follows_the_utc_clock_across_a_leap_second) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  const struct {
+    const char *step;
+    std::vector<std::string> times;
+  } cases[] = {
+      {"1m", {"2016-12-31T23:58:00.000000Z", "2016-12-31T23:59:00.000000Z",
+              "2017-01-01T00:00:00.000000Z", "2017-01-01T00:01:00.000000Z"}},
+      {"1h", {"2016-12-31T22:58:00.000000Z", "2016-12-31T23:58:00.000000Z",
+              "2017-01-01T00:58:00.000000Z", "2017-01-01T01:58:00.000000Z"}},
+      // Seconds count on TAI, so the inserted second is one of them.
+      {"60s", {"2016-12-31T23:58:00.000000Z", "2016-12-31T23:59:00.000000Z",
+               "2016-12-31T23:59:60.000000Z", "2017-01-01T00:00:59.000000Z"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.step);
+    const char *start = std::string(c.step) == "1h" ? "2016-12-31T22:58Z" : "2016-12-31T23:58Z";
+    const ran r = run_with({start, "-n", "4", "-step", c.step, "-o", "csv"});
+    ASSERT_EQ(r.status, exit_ok) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 9u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(lines[1 + 2 * k].substr(0, 27), c.times[k]);
+  }
+}
+
+TEST(run_test, the_text_report_names_a_model_that_is_not_the_default) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  for (const char *model : {"iau", "almanac"}) {
+    const ran r = run_with({reference, "-model", model});
+    ASSERT_EQ(r.status, exit_ok) << r.err;
+    EXPECT_EQ(lines_of(r.out)[0], "Local ephemeris for lon -118.06 lat 34.22 alt 1742 at "
+                                  "1999.12.31_17:21:13_UT (" + std::string(model) + " model)");
+  }
+  // The default's report is as it always was, byte for byte.
+  EXPECT_EQ(run_with({reference, "-model", "classic"}).out, reference_report);
+}
+
+TEST(run_test, the_frames_core_places_the_viewer_where_its_view_does) {
+  if (!have_default_table()) GTEST_SKIP() << "default table not built";
+  // The FITS cards take CRLN/CRLT and HGLN/HGLT from the view (geometric in
+  // classic and iau) and the Cartesian positions from the frames core:
+  // both must place the viewer alike.
+  char message[512];
+  sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
+  ASSERT_NE(table, nullptr) << message;
+  const sundisk_site site{-70.7, -30.2, 2200};
+  double worst_hgc[2] = {0, 0}, worst_hgs = 0;
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU})
+    for (const char *when : {"1961.03.01", "1999.12.31_17:21", "2024.04.08_18:17", "2059.06.30"}) {
+      const sundisk_options options{model, 695700};
+      observation o;
+      observer_where where;
+      std::string why;
+      ASSERT_EQ(observe(ephemeris::core_of(*table), read(when), site, options, o, why, &where),
+                SUNDISK_OK)
+          << why;
+      const frame_epoch epoch{read(when),
+                              {where.earth[0], where.earth[1], where.earth[2]},
+                              {where.earth[3], where.earth[4], where.earth[5]},
+                              model,
+                              695700,
+                              0};
+      for (const auto &[view, at] : {std::pair{&o.earth, where.earth}, std::pair{&o.site, where.at}}) {
+        const frame_state in{{at[0] / 1000, at[1] / 1000, at[2] / 1000}, {0, 0, 0}};
+        frame_state hgc, hgs;
+        ASSERT_EQ(convert_state(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGC, in, false, epoch, hgc, why), 0);
+        ASSERT_EQ(convert_state(SUNDISK_FRAME_ICRF, SUNDISK_FRAME_HGS, in, false, epoch, hgs, why), 0);
+        const double dl = std::remainder(hgc.pos[0] - view->l0_deg, 360.0);
+        const double dh = std::remainder(hgs.pos[0] - view->hgln_deg, 360.0);
+        worst_hgc[model] =
+            std::max({worst_hgc[model], std::fabs(dl), std::fabs(hgc.pos[1] - view->b0_deg)});
+        worst_hgs = std::max({worst_hgs, std::fabs(dh), std::fabs(hgs.pos[1] - view->b0_deg)});
+      }
+    }
+  sundisk_table_close(table);
+  EXPECT_LT(worst_hgc[SUNDISK_MODEL_CLASSIC], 1e-8) << "deg";
+  // iau: hgc's light time is the viewer's own, and the Sun's centre turns
+  // about the barycentre meanwhile (sundisk/frames.h: < 3e-6 deg, 0.01").
+  EXPECT_LT(worst_hgc[SUNDISK_MODEL_IAU], 3e-6) << "deg";
+  // Stonyhurst: the view's HGLN is L0 less the Earth's, whose light times
+  // differ by the site's few thousand km: some 1e-6 deg.
+  EXPECT_LT(worst_hgs, 1e-5) << "deg";
+  std::printf("hgc against L0, B0: classic %.2g deg, iau %.2g deg; hgs against HGLN, B0: %.2g deg\n",
+              worst_hgc[0], worst_hgc[1], worst_hgs);
+}

@@ -118,7 +118,9 @@ TEST(writers_test, every_fits_card_is_80_characters) {
   std::size_t start = 0, cards = 0;
   for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1, ++cards)
     EXPECT_EQ(nl - start, 80u) << out.substr(start, nl - start);
-  EXPECT_EQ(cards, 31u);
+  // One block, the site's.
+  EXPECT_EQ(cards, 42u);
+  EXPECT_EQ(out.find("DATE-OBS="), out.rfind("DATE-OBS="));
   EXPECT_NE(out.find("HGLN_OBS=      -6.265693211919 /"), std::string::npos) << out;
 }
 
@@ -155,14 +157,14 @@ TEST(writers_test, one_table_names_every_quantity_in_every_face) {
   run.format = output_format::csv;
   std::string csv = preamble(run);
   append_record(run, read("2024.04.08_18:17"), o, csv);
-  std::string header = "time_utc,viewpoint", earth_row = "2024-04-08T18:17:00.000Z,earth",
-              site_row = "2024-04-08T18:17:00.000Z,site";
+  std::string header = "time_utc,viewpoint", earth_row = "2024-04-08T18:17:00.000000Z,earth",
+              site_row = "2024-04-08T18:17:00.000000Z,site";
   for (std::size_t k = 0; k < fields.size(); ++k) {
     header += std::string(",") + members[k].name;
     earth_row += "," + std::to_string(100 + k);
     site_row += "," + std::to_string(200 + k);
   }
-  EXPECT_EQ(csv, header + "\n" + earth_row + "\n" + site_row + "\n");
+  EXPECT_EQ(csv, header + ",model,table\n" + earth_row + ",classic,\n" + site_row + ",classic,\n");
 
   run.format = output_format::json;
   std::string json;
@@ -177,7 +179,7 @@ TEST(writers_test, one_table_names_every_quantity_in_every_face) {
     EXPECT_NE(json.find(object + "}"), std::string::npos) << object << "\nin\n" << json;
   }
   // The instant and the site under names no view has.
-  EXPECT_EQ(json.rfind("{\"time_utc\":\"2024-04-08T18:17:00.000Z\",\"epoch_s\":1491675457,"
+  EXPECT_EQ(json.rfind("{\"time_utc\":\"2024-04-08T18:17:00.000000Z\",\"epoch_s\":1491675457,"
                        "\"site_location\":{\"lon_deg\":0,\"lat_deg\":0,\"alt_m\":0},",
                        0),
             0u)
@@ -198,21 +200,27 @@ TEST(writers_test, fits_comments_are_the_tables_units_and_meanings) {
   o.earth.carrington = o.site.carrington = 2282.98;
   std::string out;
   append_record(run, read("2024.04.08_18:17"), o, out);
+  // The view's quantities with the table's comments; the geometric
+  // place's with their own (field null).
   const struct {
     const char *key, *unit, *field;
   } cards[] = {
-      {"OBS_VR  ", "[m/s] ", "vr_m_s"},          {"DSUN_OBS", "[m] ", "dist_au"},
-      {"HGLN_OBS", "[deg] ", "hgln_deg"},        {"RSUN_OBS", "[arcsec] ", "radius_arcsec"},
-      {"OBSGEO-X", "[m] ", "itrs_x_m"},          {"CAR_ROT ", "", "carrington"},
+      {"OBS_VR  ", "[m/s] ", "vr_m_s"},
+      {"DSUN_OBS", "[m] distance from the Sun's centre", nullptr},
+      {"HGLN_OBS", "[deg] Stonyhurst longitude of the viewer", nullptr},
+      {"RSUN_OBS", "[arcsec] ", "radius_arcsec"},
+      {"SOLAR_B0", "[deg] ", "b0_deg"},
+      {"SURF_LT ", "[s] light time from the nearest surface point", nullptr},
+      {"OBSGEO-X", "[m] ", "itrs_x_m"},
+      {"CAR_ROT ", "Carrington rotation of CRLN_OBS", nullptr},
+      {"HAEX_OBS", "[m] Heliocentric Aries Ecliptic x", nullptr},
   };
   for (const auto &c : cards) {
     SCOPED_TRACE(c.key);
     const auto at = out.find(std::string("\n") + c.key + "=");
     ASSERT_NE(at, std::string::npos);
     const std::string card = out.substr(at + 1, 80);
-    std::string expected = c.unit + meaning(c.field);
-    // The rotation's whole number is the quantity, not its fraction.
-    if (std::string(c.key) == "CAR_ROT ") expected = expected.substr(0, expected.find(','));
+    const std::string expected = c.unit + (c.field ? meaning(c.field) : std::string());
     // The comment from column 34 on, and nothing after it.
     EXPECT_EQ(card.substr(33, expected.size()), expected) << card;
     EXPECT_EQ(card.find_last_not_of(' '), 32 + expected.size()) << card;

@@ -18,3 +18,5 @@ foreach(t reader_interp_test reader_table_test reader_jpl_test reader_corruption
           reader_api_test reader_thread_test)
   target_link_libraries(${t} PRIVATE sundisk_ephemeris_hooks)
 endforeach()
+# The analytic Earth's fitted series against ERFA's own calls.
+sundisk_add_test(reader_builtin_fit_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_builtin_fit_test.cpp)

@@ -71,6 +71,15 @@ if(TARGET sundisk_tables)
   add_dependencies(solar_trajectory_test sundisk_tables)
 endif()
 
+# The precise models' fast paths against ERFA called at the instant, at
+# scale over 1960-2060 and 1600-2500.
+sundisk_add_test(solar_speed_precision_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_speed_precision_test.cpp)
+find_package(Threads REQUIRED)
+target_link_libraries(solar_speed_precision_test PRIVATE Threads::Threads)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_speed_precision_test sundisk_tables)
+endif()
+
 # Points on the disk: the conversions, their failures and the rotation
 # in-process; against sunpy's frames, diff_rot and solar_rotate_coordinate.
 sundisk_add_test(solar_points_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_points_test.cpp)

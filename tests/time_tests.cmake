@@ -12,3 +12,5 @@ sundisk_add_test(time_numeric_test ${CMAKE_CURRENT_SOURCE_DIR}/time_numeric_test
 sundisk_add_test(time_reentrant_test ${CMAKE_CURRENT_SOURCE_DIR}/time_reentrant_test.cpp)
 sundisk_add_test(time_threads_test ${CMAKE_CURRENT_SOURCE_DIR}/time_threads_test.cpp)
 target_link_libraries(time_threads_test PRIVATE Threads::Threads)
+sundisk_add_test(time_leaps_test ${CMAKE_CURRENT_SOURCE_DIR}/time_leaps_test.cpp)
+sundisk_add_test(time_modern_test ${CMAKE_CURRENT_SOURCE_DIR}/time_modern_test.cpp)

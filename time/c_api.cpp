@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "time/calendar.h"
 #include "time/face.h"
 #include "time/format.h"
+#include "time/leaps.h"
+#include "time/modern.h"
 #include "time/numeric.h"
 #include "time/parse.h"
 #include "time/scales.h"
@@ -179,83 +182,223 @@ extern "C" int sundisk_format_time_n(char *out, std::size_t size, const char *zo
 
 // ---- Numbers ---------------------------------------------------------------
 
+namespace {
+
+// A reading mode of the C interface; false for an unknown one.
+bool mode_of(int mode, time_reading &out) noexcept {
+  if (mode == SUNDISK_READ_CLASSIC) {
+    out = time_reading::classic;
+    return true;
+  }
+  if (mode == SUNDISK_READ_MODERN) {
+    out = time_reading::modern;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int sundisk_time_from_unix(double unix_s, double *t) noexcept {
+  return sundisk_time_from_unix_with(unix_s, SUNDISK_READ_CLASSIC, t);
+}
+
+extern "C" int sundisk_time_from_unix_with(double unix_s, int mode, double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!t) return SUNDISK_NULL_ARGUMENT;
-  const outcome<double> r = time_from_unix(unix_s);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<double> r = time_from_unix(unix_s, m);
   *t = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_time_to_unix(double t, double *unix_s) noexcept {
+  return sundisk_time_to_unix_with(t, SUNDISK_READ_CLASSIC, unix_s);
+}
+
+extern "C" int sundisk_time_to_unix_with(double t, int mode, double *unix_s) noexcept {
   if (unix_s) *unix_s = 0.0;
   if (!unix_s) return SUNDISK_NULL_ARGUMENT;
-  const outcome<double> r = time_to_unix(t);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<double> r = time_to_unix(t, m);
   *unix_s = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_time_from_utc_day(long long unix_day, double second, double *t) noexcept {
+  return sundisk_time_from_utc_day_with(unix_day, second, SUNDISK_READ_CLASSIC, t);
+}
+
+extern "C" int sundisk_time_from_utc_day_with(long long unix_day, double second, int mode,
+                                              double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!t) return SUNDISK_NULL_ARGUMENT;
-  const outcome<double> r = time_from_utc_day(unix_day, second);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<double> r = time_from_utc_day(unix_day, second, m);
   *t = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_time_from_jd(double jd1, double jd2, int scale, double *t) noexcept {
+  return sundisk_time_from_jd_with(jd1, jd2, scale, SUNDISK_READ_CLASSIC, t);
+}
+
+extern "C" int sundisk_time_from_jd_with(double jd1, double jd2, int scale, int mode,
+                                         double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!t) return SUNDISK_NULL_ARGUMENT;
-  const outcome<double> r = time_from_jd(jd1, jd2, scale);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<double> r = time_from_jd(jd1, jd2, scale, m);
   *t = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_time_to_jd(double t, int scale, double *jd1, double *jd2) noexcept {
+  return sundisk_time_to_jd_with(t, scale, SUNDISK_READ_CLASSIC, jd1, jd2);
+}
+
+extern "C" int sundisk_time_to_jd_with(double t, int scale, int mode, double *jd1,
+                                       double *jd2) noexcept {
   if (jd1) *jd1 = 0.0;
   if (jd2) *jd2 = 0.0;
   if (!jd1 || !jd2) return SUNDISK_NULL_ARGUMENT;
-  const outcome<julian_date> r = time_to_jd(t, scale);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<julian_date> r = time_to_jd(t, scale, m);
   *jd1 = r.value.jd1;
   *jd2 = r.value.jd2;
   return r.status;
 }
 
 extern "C" int sundisk_time_civil(double t, const char *zone, sundisk_civil *out) noexcept {
+  return sundisk_time_civil_with(t, zone, SUNDISK_READ_CLASSIC, out);
+}
+
+extern "C" int sundisk_time_civil_with(double t, const char *zone, int mode,
+                                       sundisk_civil *out) noexcept {
   if (out) *out = {};
   if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
   const zone_rule rule = zone_rule_of(zone);
   if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
-  const outcome<sundisk_civil> r = civil_of(t, rule);
+  const outcome<sundisk_civil> r = civil_of(t, rule, m);
   *out = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_time_from_civil(const sundisk_civil *fields, const char *zone,
                                        double *t) noexcept {
+  return sundisk_time_from_civil_with(fields, zone, SUNDISK_READ_CLASSIC, t);
+}
+
+extern "C" int sundisk_time_from_civil_with(const sundisk_civil *fields, const char *zone,
+                                            int mode, double *t) noexcept {
   if (t) *t = sentinel_s;
   if (!fields || !zone || !t) return SUNDISK_NULL_ARGUMENT;
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
   const zone_rule rule = zone_rule_of(zone);
   if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
-  const outcome<double> r = time_from_civil(*fields, rule);
+  const outcome<double> r = time_from_civil(*fields, rule, m);
   *t = r.value;
   return r.status;
 }
 
 extern "C" int sundisk_format_iso(double t, const char *zone, int digits, char *out,
                                   std::size_t size) noexcept {
+  return sundisk_format_iso_with(t, zone, digits, SUNDISK_READ_CLASSIC, out, size);
+}
+
+extern "C" int sundisk_format_iso_with(double t, const char *zone, int digits, int mode,
+                                       char *out, std::size_t size) noexcept {
   if (out && size > 0) out[0] = '\0';
   if (!zone || !out) return SUNDISK_NULL_ARGUMENT;
-  if (digits < 0 || digits > 9) return SUNDISK_BAD_OPTION;
+  time_reading m{};
+  if (digits < 0 || digits > 9 || !mode_of(mode, m)) return SUNDISK_BAD_OPTION;
   const zone_rule rule = zone_rule_of(zone);
   if (!rule.known) return SUNDISK_UNKNOWN_ZONE;
-  return format_iso(out, size, t, zone, rule, digits).status;
+  return format_iso(out, size, t, zone, rule, digits, m).status;
 }
 
 extern "C" int sundisk_tai_minus_utc(double t, double *seconds) noexcept {
+  return sundisk_tai_minus_utc_with(t, SUNDISK_READ_CLASSIC, seconds);
+}
+
+extern "C" int sundisk_tai_minus_utc_with(double t, int mode, double *seconds) noexcept {
   if (seconds) *seconds = 0;
   if (!seconds) return SUNDISK_NULL_ARGUMENT;
-  const outcome<double> r = tai_minus_utc(t);
+  time_reading m{};
+  if (!mode_of(mode, m)) return SUNDISK_BAD_OPTION;
+  const outcome<double> r = tai_minus_utc(t, m);
   *seconds = r.value;
   return r.status;
+}
+
+extern "C" int sundisk_delta_t(double t, double *seconds, double *uncertainty_s) noexcept {
+  if (seconds) *seconds = 0.0;
+  if (uncertainty_s) *uncertainty_s = 0.0;
+  if (!seconds || !uncertainty_s) return SUNDISK_NULL_ARGUMENT;
+  if (!usable_clock(t) || !usable_clock(t + sundisk::tt_minus_tai_s)) return SUNDISK_BAD_TIME;
+  const delta_t_value v = delta_t_of(t);
+  *seconds = v.seconds;
+  *uncertainty_s = v.uncertainty_s;
+  return v.in_range ? SUNDISK_OK : SUNDISK_OUTSIDE_TABLE;
+}
+
+// ---- Leap seconds ----------------------------------------------------------
+
+namespace {
+
+void copy_out(char *out, std::size_t size, const char *text) noexcept {
+  std::snprintf(out, size, "%s", text);
+}
+
+void write_date(char *out, std::size_t size, double clock_s) noexcept {
+  const civil_date d =
+      gregorian_from_days(static_cast<std::int64_t>(std::floor(clock_s / sundisk::seconds_per_day)));
+  std::snprintf(out, size, "%04d-%02d-%02d", d.year, d.month, d.day);
+}
+
+void describe(const leap_choice &c, sundisk_leap_info &info) noexcept {
+  info.from_file = c.from_file ? 1 : 0;
+  copy_out(info.source, sizeof info.source, c.from_file ? c.file : "built-in");
+  info.step_count = c.table.count;
+  info.tai_minus_utc_s = c.table.count;
+  const double last_clock = c.table.clock_s[static_cast<std::size_t>(c.table.count - 1)];
+  write_date(info.last_step, sizeof info.last_step, last_clock);
+  info.last_step_t = c.table.epoch[static_cast<std::size_t>(c.table.count - 1)];
+  write_date(info.expiry, sizeof info.expiry, c.table.expiry_clock_s);
+  info.expiry_t = c.table.expiry_t();
+  info.expiry_unix = static_cast<long long>(c.table.expiry_clock_s) + unix_to_epoch_s;
+  copy_out(info.file, sizeof info.file, c.file);
+  info.file_status = c.file_status;
+  copy_out(info.message, sizeof info.message, c.message);
+}
+
+}  // namespace
+
+extern "C" int sundisk_leap_table(sundisk_leap_info *info) noexcept {
+  if (info) *info = {};
+  if (!info) return SUNDISK_NULL_ARGUMENT;
+  describe(leaps_in_use(), *info);
+  return SUNDISK_OK;
+}
+
+extern "C" int sundisk_leap_table_from(const char *path, sundisk_leap_info *info) noexcept {
+  if (info) *info = {};
+  if (!info) return SUNDISK_NULL_ARGUMENT;
+  // Some 8 KiB: kept off the caller's stack.
+  static thread_local leap_choice choice;
+  choice = choose_leaps(path, false);
+  describe(choice, *info);
+  return SUNDISK_OK;
+}
+
+extern "C" int sundisk_past_leap_expiry(double t) noexcept {
+  return t >= leap_table_in_use().expiry_t() ? 1 : 0;
 }

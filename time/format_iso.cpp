@@ -76,10 +76,11 @@ bool names_utc(std::string_view zone) noexcept {
 }  // namespace
 
 outcome<std::size_t> format_iso(char *out, std::size_t size, double t, std::string_view zone,
-                                const zone_rule &rule, int digits) noexcept {
+                                const zone_rule &rule, int digits, time_reading mode) noexcept {
   if (size > 0) out[0] = '\0';
-  const clock_adjustment a = utc_adjustment_for(rule, t);
-  const double clock_s = t + a.seconds;
+  if (!std::isfinite(t)) return {SUNDISK_BAD_TIME, 0};
+  const clock_reading a = clock_at(rule, t, mode);
+  const double clock_s = a.clock_s;
   if (!usable_clock(clock_s)) return {SUNDISK_BAD_TIME, 0};
 
   clock_fields c = split_for_print(clock_s, a.in_leap_second);
@@ -87,7 +88,17 @@ outcome<std::size_t> format_iso(char *out, std::size_t size, double t, std::stri
   std::int64_t units = rounded_units(c.second, digits);
   // Rounded up to the minute's end (60, or 61 where a second is inserted):
   // 00 of the next minute.
-  if (units >= 60 * unit && units >= minute_length(rule, a.offset_s, c) * unit) {
+  const bool at_end =
+      mode == time_reading::modern
+          ? units >= 60 * unit &&
+                static_cast<double>(units) >=
+                    minute_length_at(rule, a.offset_s,
+                                     static_cast<double>(c.day * seconds_per_day_int) +
+                                         (c.minute_of_day + 1) * 60.0,
+                                     mode) *
+                        static_cast<double>(unit)
+          : units >= 60 * unit && units >= minute_length(rule, a.offset_s, c) * unit;
+  if (at_end) {
     c = next_minute(c);
     units = 0;
   }

@@ -8,6 +8,7 @@
 
 #include "time/calendar.h"
 #include "time/format.h"
+#include "time/leaps.h"
 
 namespace sundisk::time_detail {
 
@@ -24,22 +25,17 @@ constexpr outcome<double> no_time(sundisk_status status) noexcept { return {stat
 
 bool known_scale(int scale) noexcept { return scale >= SUNDISK_UTC && scale <= SUNDISK_GPS; }
 
-// Seconds in the UTC day that begins at these UTC clock seconds: 86401 when
-// a leap step takes effect at its end.
-double utc_day_length(std::int64_t day) noexcept {
-  return leap_step_at(static_cast<double>((day + 1) * seconds_per_day_int)) ? day_s + 1.0 : day_s;
-}
 
 // The epoch time of a UTC day and the seconds since its start (up to 86401
 // on a day that ends with an inserted second), through the minute and its
 // seconds as a reading of the text has them, so that the two agree.
-outcome<double> from_utc_day_seconds(std::int64_t day, double second) noexcept {
+outcome<double> from_utc_day_seconds(std::int64_t day, double second, time_reading mode) noexcept {
   const auto minute = std::min<std::int64_t>(static_cast<std::int64_t>(second / 60.0), 1439);
   const double minute_clock_s =
       static_cast<double>(day * seconds_per_day_int + minute * 60);
   const double clock_s = minute_clock_s + (second - static_cast<double>(minute * 60));  // exact
   if (!usable_clock(clock_s)) return no_time(SUNDISK_BAD_TIME);
-  return {SUNDISK_OK, epoch_from_utc_clock(clock_s, second >= day_s)};
+  return {SUNDISK_OK, epoch_from_utc_clock(clock_s, second >= day_s, mode)};
 }
 
 // TDB - TT at TT clock seconds, the periodic terms at the geocentre.
@@ -82,32 +78,41 @@ double from_scale_clock(double clock_s, int scale) noexcept {
 
 }  // namespace
 
-double epoch_from_utc_clock(double utc_clock_s, bool in_leap_second) noexcept {
+double epoch_from_utc_clock(double utc_clock_s, bool in_leap_second, time_reading mode) noexcept {
+  if (mode == time_reading::modern) return modern_epoch(utc_rule, utc_clock_s, in_leap_second);
   return utc_clock_s - tai_adjustment_for(utc_rule, utc_clock_s, in_leap_second);
 }
 
-outcome<double> time_from_unix(double unix_s) noexcept {
+outcome<double> time_from_unix(double unix_s, time_reading mode) noexcept {
   const double clock_s = unix_s - static_cast<double>(unix_to_epoch_s);
   if (!usable_clock(clock_s)) return no_time(SUNDISK_BAD_TIME);
-  return {SUNDISK_OK, epoch_from_utc_clock(clock_s, false)};
+  return {SUNDISK_OK, epoch_from_utc_clock(clock_s, false, mode)};
 }
 
-outcome<double> time_to_unix(double t) noexcept {
+outcome<double> time_to_unix(double t, time_reading mode) noexcept {
+  if (mode == time_reading::modern && t < epoch_1972_s) {
+    const clock_reading c = clock_at(utc_rule, t, mode);
+    if (!usable_clock(c.clock_s)) return {SUNDISK_BAD_TIME, 0.0};
+    return {SUNDISK_OK, c.clock_s + static_cast<double>(unix_to_epoch_s)};
+  }
   const clock_adjustment a = utc_adjustment_for(utc_rule, t);
   if (!usable_clock(t + a.seconds)) return {SUNDISK_BAD_TIME, 0.0};
   // One rounding: the adjustment and the origins are whole seconds.
   return {SUNDISK_OK, t + (a.seconds + static_cast<double>(unix_to_epoch_s))};
 }
 
-outcome<double> time_from_utc_day(long long unix_day, double second) noexcept {
+outcome<double> time_from_utc_day(long long unix_day, double second, time_reading mode) noexcept {
   if (!std::isfinite(second) || unix_day < -day_bound || unix_day > day_bound)
     return no_time(SUNDISK_BAD_TIME);
   const std::int64_t day = unix_day - unix_to_epoch_s / seconds_per_day_int;
-  if (!(second >= 0.0 && second < utc_day_length(day))) return no_time(SUNDISK_BAD_TIME);
-  return from_utc_day_seconds(day, second);
+  // A day that lacks its last readings (a negative jump before 1972) still
+  // takes them, as ERFA does.
+  if (!(second >= 0.0 && second < std::max(day_s, utc_day_length_s(day, mode))))
+    return no_time(SUNDISK_BAD_TIME);
+  return from_utc_day_seconds(day, second, mode);
 }
 
-outcome<double> time_from_jd(double jd1, double jd2, int scale) noexcept {
+outcome<double> time_from_jd(double jd1, double jd2, int scale, time_reading mode) noexcept {
   if (!known_scale(scale)) return no_time(SUNDISK_BAD_OPTION);
   if (!std::isfinite(jd1) || !std::isfinite(jd2)) return no_time(SUNDISK_BAD_TIME);
   // Whole days and the fraction of each part apart, as ERFA keeps them, the
@@ -128,22 +133,32 @@ outcome<double> time_from_jd(double jd1, double jd2, int scale) noexcept {
   auto day = static_cast<std::int64_t>(days);
 
   if (scale == SUNDISK_UTC) {
-    const double length = utc_day_length(day);
+    const double length = utc_day_length_s(day, mode);
     double second = fraction * length;
     if (second >= length) {  // a fraction within a rounding of the day's end
       second = 0.0;
       ++day;
     }
-    return from_utc_day_seconds(day, second);
+    return from_utc_day_seconds(day, second, mode);
   }
   const double clock_s = static_cast<double>(day * seconds_per_day_int) + fraction * day_s;
   if (!usable_clock(clock_s)) return no_time(SUNDISK_BAD_TIME);
   return {SUNDISK_OK, from_scale_clock(clock_s, scale)};
 }
 
-outcome<julian_date> time_to_jd(double t, int scale) noexcept {
+outcome<julian_date> time_to_jd(double t, int scale, time_reading mode) noexcept {
   const outcome<julian_date> failed{SUNDISK_BAD_TIME, {0.0, 0.0}};
   if (!known_scale(scale)) return {SUNDISK_BAD_OPTION, {0.0, 0.0}};
+  if (scale == SUNDISK_UTC && mode == time_reading::modern && t < epoch_1972_s) {
+    if (!usable_clock(t)) return failed;
+    const utc_reading u = early_utc_of(t);
+    if (!usable_clock(u.utc_s)) return failed;
+    const auto day = static_cast<std::int64_t>(std::floor(u.clock_s / day_s));
+    const double second = u.utc_s - static_cast<double>(day * seconds_per_day_int);
+    const double fraction =
+        std::min(second / utc_day_length_s(day, mode), std::nextafter(1.0, 0.0));
+    return {SUNDISK_OK, {sundisk::epoch_jd + static_cast<double>(day), fraction}};
+  }
   // The scale's offset from TAI is added to the seconds of the TAI day, not
   // to t, so that the date keeps their resolution (10 ps) rather than t's.
   double offset_s = 0.0;
@@ -171,23 +186,25 @@ outcome<julian_date> time_to_jd(double t, int scale) noexcept {
     // The clock repeats the second before an inserted one: its quasi Julian
     // date counts on into the day's 86401st second.
     if (in_leap_second) second += 1.0;
-    length = utc_day_length(day);
+    length = utc_day_length_s(day, time_reading::classic);
   }
   const double fraction = std::min(second / length, std::nextafter(1.0, 0.0));
   return {SUNDISK_OK, {sundisk::epoch_jd + static_cast<double>(day), fraction}};
 }
 
-outcome<double> tai_minus_utc(double t) noexcept {
+outcome<double> tai_minus_utc(double t, time_reading mode) noexcept {
   if (!usable_clock(t)) return {SUNDISK_BAD_TIME, 0.0};
+  if (mode == time_reading::modern && t < epoch_1972_s) return {SUNDISK_OK, t - early_utc_of(t).utc_s};
   // Steps reached; inside an inserted second, the count before it.
+  const std::span<const double> steps = leap_table_at(t).epochs();
   return {SUNDISK_OK,
-          static_cast<double>(std::upper_bound(ut_leap_time.begin(), ut_leap_time.end(), t) -
-                              ut_leap_time.begin())};
+          static_cast<double>(std::upper_bound(steps.begin(), steps.end(), t) - steps.begin())};
 }
 
-outcome<sundisk_civil> civil_of(double t, const zone_rule &zone) noexcept {
-  const clock_adjustment a = utc_adjustment_for(zone, t);
-  const double clock_s = t + a.seconds;
+outcome<sundisk_civil> civil_of(double t, const zone_rule &zone, time_reading mode) noexcept {
+  if (!std::isfinite(t)) return {SUNDISK_BAD_TIME, {}};
+  const clock_reading a = clock_at(zone, t, mode);
+  const double clock_s = a.clock_s;
   if (!usable_clock(clock_s)) return {SUNDISK_BAD_TIME, {}};
   const clock_fields c = split_for_print(clock_s, a.in_leap_second);
   const civil_fields f = to_fields(c, c.second);
@@ -195,7 +212,8 @@ outcome<sundisk_civil> civil_of(double t, const zone_rule &zone) noexcept {
           {f.year, f.month, f.day, f.hour, f.minute, f.second, static_cast<int>(a.offset_s)}};
 }
 
-outcome<double> time_from_civil(const sundisk_civil &c, const zone_rule &zone) noexcept {
+outcome<double> time_from_civil(const sundisk_civil &c, const zone_rule &zone,
+                                time_reading mode) noexcept {
   if (c.year < min_year || c.year > max_year || !std::isfinite(c.second))
     return no_time(SUNDISK_BAD_TIME);
   if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 || c.hour > 23 ||
@@ -222,9 +240,15 @@ outcome<double> time_from_civil(const sundisk_civil &c, const zone_rule &zone) n
   const bool leap = c.second >= 60.0;
   if (leap) {
     const clock_fields minute{day, c.hour * 60 + c.minute, 0.0};
-    if (minute_length(rule, offset_at_local(rule, minute_clock_s), minute) != 61)
+    if (mode == time_reading::modern) {
+      const double length = minute_length_at(rule, offset_at_local(rule, minute_clock_s),
+                                             minute_clock_s + 60.0, mode);
+      if (!(length > 60.0 && c.second < length)) return no_time(SUNDISK_NOT_A_DATE);
+    } else if (minute_length(rule, offset_at_local(rule, minute_clock_s), minute) != 61) {
       return no_time(SUNDISK_NOT_A_DATE);
+    }
   }
+  if (mode == time_reading::modern) return {SUNDISK_OK, modern_epoch(rule, clock_s, leap)};
   return {SUNDISK_OK, clock_s - tai_adjustment_for(rule, clock_s, leap)};
 }
 

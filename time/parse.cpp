@@ -62,8 +62,9 @@ void read_text(reading &r, char *copy, std::size_t length, const char *text, clo
 
 }  // namespace
 
-reading parse_time(const char *text, clock_source now) noexcept {
+reading parse_time(const char *text, clock_source now, time_reading mode) noexcept {
   reading r{};
+  r.mode = mode;
   r.is_date = true;
   r.zone_known = true;
   // The working copy, upper case; one byte past the longest text kept tells

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "time/calendar.h"
+#include "time/modern.h"
 
 namespace sundisk::time_detail {
 
@@ -75,6 +76,10 @@ struct reading {
   std::string_view zone;  // as typed (a part of the text) or a default name
 
   failure_detail why;
+
+  // How UTC and UT are read: classic (UT before 1960 as TAI, whole-second
+  // steps from 1960) or modern (time/modern.h).
+  time_reading mode;
 };
 
 // UTC clock seconds of the present instant (seconds since 1977.01.01 on a
@@ -84,7 +89,8 @@ using clock_source = double (*)() noexcept;
 // Reads a NUL-terminated text (not changed; at most 256 bytes of it are
 // looked at).  The views of the result point into the text or at static
 // names.  Notations and rules: sscan_time in <sundisk/time.h>.
-reading parse_time(const char *text, clock_source now) noexcept;
+reading parse_time(const char *text, clock_source now,
+                   time_reading mode = time_reading::classic) noexcept;
 
 // Writes into out[0 .. size) the reason, naming the text, why a reading is
 // not a date or has an unknown zone; "" for a good reading.  Cut to fit;

@@ -141,7 +141,7 @@ void end_conversion(reading &r, const zone_rule &zone, double clock_s);
 
 // Whether the minute that begins at these clock seconds holds an inserted
 // second: a leap step takes effect at its end.
-bool minute_holds_leap_second(const zone_rule &zone, double minute_clock_s);
+bool minute_holds_leap_second(const zone_rule &zone, double minute_clock_s, time_reading mode);
 
 // Ends a reading whose fields and zone are set.  Seconds of 60 or more name
 // the inserted second only in a minute that holds one; elsewhere they carry

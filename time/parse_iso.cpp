@@ -224,7 +224,7 @@ void read_iso(reading &r, char *s, const char *text, std::size_t length) {
   if (!usable_clock(minute_clock_s)) return fail(r, parse_failure::out_of_range);
   const zone_rule rule = zone_rule_of(zone);
   const bool leap = whole_second == 60;
-  if (leap && !minute_holds_leap_second(rule, minute_clock_s))
+  if (leap && !minute_holds_leap_second(rule, minute_clock_s, r.mode))
     return misplaced_leap_second(r, rule, minute_clock_s, zone, text);
 
   double second = 0.0;

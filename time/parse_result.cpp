@@ -33,12 +33,16 @@ parse_failure range_failure(double value) {
 void end_conversion(reading &r, const zone_rule &zone, double clock_s) {
   r.civil = zone.civil();
   r.zone_known = zone.known;
-  r.t = clock_s - tai_adjustment_for(zone, clock_s, r.in_leap_second);
+  r.t = r.mode == time_reading::modern ? modern_epoch(zone, clock_s, r.in_leap_second)
+                                       : clock_s - tai_adjustment_for(zone, clock_s, r.in_leap_second);
   if (!std::isfinite(r.t)) fail(r, parse_failure::out_of_range);
 }
 
-bool minute_holds_leap_second(const zone_rule &zone, double minute_clock_s) {
+bool minute_holds_leap_second(const zone_rule &zone, double minute_clock_s, time_reading mode) {
   if (!zone.civil()) return false;
+  if (mode == time_reading::modern)
+    return minute_length_at(zone, offset_at_local(zone, minute_clock_s), minute_clock_s + 60.0,
+                            mode) > 60.0;
   return leap_step_at(minute_clock_s + 60.0 - offset_at_local(zone, minute_clock_s));
 }
 
@@ -51,7 +55,7 @@ void finish_reading(reading &r) {
     civil_fields minute = r.fields;
     minute.second = 0.0;
     const fields_clock start = clock_from_fields(minute);
-    r.in_leap_second = start.usable && minute_holds_leap_second(zone, start.clock_s);
+    r.in_leap_second = start.usable && minute_holds_leap_second(zone, start.clock_s, r.mode);
   }
   end_conversion(r, zone, clock.clock_s);
 }

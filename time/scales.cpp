@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "time/leaps.h"
 #include "time/region.h"
 #include "time/text.h"
 
@@ -161,11 +162,12 @@ clock_adjustment utc_adjustment_for(const zone_rule &zone, double t) noexcept {
   if (!zone.civil()) return {zone.offset_s, false, 0.0};
   // The steps reached at t: those whose inserted second has begun.  (For a
   // NaN, none.)
-  const auto reached = std::partition_point(ut_leap_time.begin(), ut_leap_time.end(),
+  const std::span<const double> steps = leap_table_at(t).epochs();
+  const auto reached = std::partition_point(steps.begin(), steps.end(),
                                             [t](double step) { return step - 1.0 <= t; });
-  const auto n = reached - ut_leap_time.begin();
+  const auto n = reached - steps.begin();
   // Between T - 1 and T lies the second inserted before step T.
-  const bool inside = n >= 1 && t < ut_leap_time[static_cast<std::size_t>(n - 1)];
+  const bool inside = n >= 1 && t < steps[static_cast<std::size_t>(n - 1)];
   const double offset = offset_at_utc(zone, t - static_cast<double>(n));
   return {offset - static_cast<double>(n), inside, offset};
 }
@@ -174,9 +176,10 @@ double tai_adjustment_for(const zone_rule &zone, double clock_s, bool in_leap_se
   if (!zone.civil()) return zone.offset_s;
   const double offset = offset_at_local(zone, clock_s);
   const double utc = clock_s - offset;
-  auto n = std::partition_point(leap_step_clock_s.begin(), leap_step_clock_s.end(),
+  const std::span<const double> steps = leap_table_at(utc).clocks();
+  auto n = std::partition_point(steps.begin(), steps.end(),
                                 [utc](double step) { return step <= utc; }) -
-           leap_step_clock_s.begin();
+           steps.begin();
   // A reading of 60 seconds or more names the inserted second, which lies
   // before the step that its clock value has already reached.
   if (in_leap_second && n >= 1) --n;
@@ -184,7 +187,8 @@ double tai_adjustment_for(const zone_rule &zone, double clock_s, bool in_leap_se
 }
 
 bool leap_step_at(double utc_clock_s) noexcept {
-  return std::binary_search(leap_step_clock_s.begin(), leap_step_clock_s.end(), utc_clock_s);
+  const std::span<const double> steps = leap_table_at(utc_clock_s).clocks();
+  return std::binary_search(steps.begin(), steps.end(), utc_clock_s);
 }
 
 }  // namespace sundisk::time_detail

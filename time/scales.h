@@ -25,15 +25,19 @@ struct leap_step {
 };
 
 // +--------------------------------------------------------------------------+
-// | Leap seconds: the dates of every step, in order.                         |
+// | Leap seconds: the dates of every step, in order, and the expiry of the   |
+// | IERS list that holds them.                                               |
 // |                                                                          |
 // | When IERS Bulletin C announces a step, append its date (the month whose  |
 // | first day begins one second further behind TAI, e.g. {2027, 1} for a     |
-// | second inserted at the end of 2026.12.31).  Nothing else changes: the    |
-// | count, the epoch times of the steps and their clock seconds derive from  |
-// | this array, and it must stay sorted (checked when compiling).            |
+// | second inserted at the end of 2026.12.31).  With every Bulletin C, set   |
+// | builtin_leap_expiry to the expiry ('#@') of the new leap-seconds.list.   |
+// | Nothing else changes: the count, the epoch times of the steps and their  |
+// | clock seconds derive from this array, and it must stay sorted (checked   |
+// | when compiling).                                                         |
 // |                                                                          |
-// | Last checked: 2026; no step has been announced after 2017.01.01.         |
+// | Last checked: 2026, against the list of 2025-07 (expires 2026-06-28); no |
+// | step has been announced after 2017.01.01.                                |
 // +--------------------------------------------------------------------------+
 inline constexpr auto leap_steps = std::to_array<leap_step>({
     {1960, 1}, {1962, 7}, {1964, 7}, {1965, 7}, {1966, 7}, {1968, 1}, {1969, 1}, {1970, 1},
@@ -42,6 +46,15 @@ inline constexpr auto leap_steps = std::to_array<leap_step>({
     {1990, 1}, {1991, 1}, {1992, 7}, {1993, 7}, {1994, 7}, {1996, 1}, {1997, 7}, {1999, 1},
     {2006, 1}, {2009, 1}, {2012, 7}, {2015, 7}, {2017, 1},
 });
+
+struct leap_date {
+  int year;
+  int month;
+  int day;
+};
+// The list expires at 00:00:00 UTC on this date: after it a step may have
+// been inserted that the table does not know.
+inline constexpr leap_date builtin_leap_expiry = {2026, 6, 28};
 
 inline constexpr int leap_step_count = static_cast<int>(leap_steps.size());
 

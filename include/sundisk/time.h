@@ -12,7 +12,9 @@
  * proleptic Gregorian); years are numbered astronomically (year 0 precedes
  * year 1) and run from -999999 to 999999.
  * Civil zones follow UTC with the leap seconds of 1960.01.01 to
- * 2017.01.01; "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
+ * 2017.01.01 (or of a newer IERS list: "Leap seconds" below), read in the
+ * classic way unless a function's mode asks for the modern one ("Reading
+ * modes" below); "TAI", "TDT"/"TT" (TAI + 32.184 s) and "GPS" (TAI - 19 s) are
  * uniform scales.  Regions of the system's tz database (Europe/Paris) are
  * read from its files (TZif, RFC 8536) with their POSIX rules; each region
  * is read on the first use of its name and kept.
@@ -613,6 +615,201 @@ int sundisk_format_iso(double t, const char *zone, int digits, char *out, size_t
  * Returned (function value):
  *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME. */
 int sundisk_tai_minus_utc(double t, double *seconds) SUNDISK_NOEXCEPT;
+
+/* ---- Reading modes ----------------------------------------------------- */
+
+/* How UTC and UT are read, for the functions whose names end in _with.
+ *
+ *   SUNDISK_READ_CLASSIC  this library's historical reading, what every
+ *       function without _with does, bit for bit: UTC with whole-second
+ *       steps from 1960.01.01 (1.21 s off real UTC at worst before 1972),
+ *       and before 1960 UT read as TAI.
+ *   SUNDISK_READ_MODERN   as ERFA and astropy read UTC, and beyond them:
+ *       from 1972.01.01 on, the leap table (the classic reading's);
+ *       from 1960.01.01 to 1972.01.01, UTC with the offsets and rates of
+ *       its time, as ERFA's eraDat tabulates them (1960 included, as in
+ *       ERFA), its seconds the "rubber" seconds eraUtctai reads: TAI - UTC
+ *       = offset + (MJD - MJD0) x rate, by the rule of the reading's UTC
+ *       day; where the offset jumped at midnight by +d, the day's last
+ *       minute holds 60 + d seconds (23:59:60 up to 60 + d), where by -d
+ *       the readings past 23:59:(60 - d) lie after the next midnight;
+ *       before 1960.01.01, UT (and every civil zone) is UT1 through the
+ *       Delta T model of Espenak & Meeus (2006): TT = UT1 + Delta T,
+ *       TAI = TT - 32.184 s (sundisk_delta_t: the model and its
+ *       uncertainty).  Where the model meets eraDat, at 1960.01.01, and
+ *       where its polynomials meet (at the start of the years 1600, 1700,
+ *       1800, 1860, 1900, 1920, 1941) the jump is read as before 1972.
+ *
+ * Notes:
+ *   1) The modern reading of a text, a number or civil fields names one
+ *      instant; sundisk_format_iso_with and sundisk_time_civil_with write
+ *      it back, so that each round trip holds (within the digits written;
+ *      a double's resolution in the epoch time, some 0.1 us in 1961, 0.1
+ *      ms in year -2000, bounds the rest).  TAI, TT, TDB and GPS are the
+ *      same in both modes.
+ *   2) sundisk_format_time, sprint_time and sscan_time read and write the
+ *      classic way only. */
+enum sundisk_reading {
+  SUNDISK_READ_CLASSIC = 0,
+  SUNDISK_READ_MODERN = 1
+};
+
+/* The _with functions: their namesakes without _with (whose Given,
+ * Returned and Notes hold) in a reading mode.  Each sets its
+ * out-parameters as its namesake does on failure first, and returns
+ * SUNDISK_BAD_OPTION for a mode that is neither of the above.
+ *
+ *   sundisk_parse_time_with   sundisk_parse_time_n in that mode (message
+ *                             'unknown reading mode <N>' for a bad mode)
+ *   sundisk_format_iso_with   the ISO 8601 text of that reading; an
+ *                             inserted interval before 1972 reads
+ *                             23:59:60.xxx, up to its length
+ *   sundisk_time_civil_with, sundisk_time_from_civil_with
+ *                             the fields of that reading (from_civil
+ *                             takes seconds of 60 only inside an
+ *                             inserted interval, shorter than its length)
+ *   sundisk_time_from_unix_with, sundisk_time_to_unix_with,
+ *   sundisk_time_from_utc_day_with
+ *                             POSIX days of 86400 s read as UTC (UT1
+ *                             before 1960); inside an inserted interval
+ *                             to_unix gives the second before it as the
+ *                             classic reading does; from_utc_day takes
+ *                             seconds up to 86400 + d on a day with a jump
+ *                             of +d
+ *   sundisk_time_from_jd_with, sundisk_time_to_jd_with
+ *                             the scale SUNDISK_UTC in that mode (other
+ *                             scales as without _with): before 1972 the
+ *                             day of ERFA's quasi Julian date has
+ *                             86400 + d seconds, a negative d included,
+ *                             as eraUtctai and eraTaiutc take it
+ *   sundisk_tai_minus_utc_with
+ *                             TAI - UTC of the reading: fractional before
+ *                             1972 (1.422818 s at 1961.01.01), TAI - UT1
+ *                             (Delta T - 32.184 s) before 1960 */
+int sundisk_parse_time_with(const char *text, size_t length, int mode, double *t, char *message,
+                            size_t size) SUNDISK_NOEXCEPT;
+int sundisk_format_iso_with(double t, const char *zone, int digits, int mode, char *out,
+                            size_t size) SUNDISK_NOEXCEPT;
+int sundisk_time_civil_with(double t, const char *zone, int mode,
+                            struct sundisk_civil *out) SUNDISK_NOEXCEPT;
+int sundisk_time_from_civil_with(const struct sundisk_civil *fields, const char *zone, int mode,
+                                 double *t) SUNDISK_NOEXCEPT;
+int sundisk_time_from_unix_with(double unix_s, int mode, double *t) SUNDISK_NOEXCEPT;
+int sundisk_time_to_unix_with(double t, int mode, double *unix_s) SUNDISK_NOEXCEPT;
+int sundisk_time_from_utc_day_with(long long unix_day, double second, int mode,
+                                   double *t) SUNDISK_NOEXCEPT;
+int sundisk_time_from_jd_with(double jd1, double jd2, int scale, int mode,
+                              double *t) SUNDISK_NOEXCEPT;
+int sundisk_time_to_jd_with(double t, int scale, int mode, double *jd1,
+                            double *jd2) SUNDISK_NOEXCEPT;
+int sundisk_tai_minus_utc_with(double t, int mode, double *seconds) SUNDISK_NOEXCEPT;
+
+/* sundisk_delta_t: TT - UT1 in the model the modern reading takes before
+ * 1960.
+ *
+ * Given:    t              epoch time
+ * Returned: seconds        Delta T, seconds: Espenak & Meeus (2006),
+ *                          "Polynomial expressions for Delta T" (NASA,
+ *                          Five Millennium Canon), no lunar-acceleration
+ *                          correction applied; 0 on failure
+ *           uncertainty_s  the standard error stated with the model:
+ *                          0.8 u^2 s (u centuries from 1820) to 1300,
+ *                          20 s for 1300..1600, then 20 -> 5 s (1700) ->
+ *                          1 s (1800) -> 0.1 s (1900), linearly between,
+ *                          0.1 s up to 2005; NaN after 2005, where the
+ *                          model extrapolates; 0 on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT; SUNDISK_BAD_TIME;
+ *           SUNDISK_OUTSIDE_TABLE outside the model's years -1999 ..
+ *           3000 (seconds then the model's parabola, extrapolated).
+ * Notes:
+ *   1) The argument is the decimal year of the instant's UT1 date (its
+ *      TT date from 1960),
+ *      proleptic Gregorian (the model's months, y = year + (month -
+ *      0.5)/12, differ by under half a month; its years before 1582
+ *      are Julian: some ten days, 0.3 s of Delta T at year 0).  Each
+ *      polynomial holds from the start of its first year, so the model
+ *      jumps where two meet (0.09 s at 1900).
+ *   2) From 1960 the modern reading takes UTC, not this model. */
+int sundisk_delta_t(double t, double *seconds, double *uncertainty_s) SUNDISK_NOEXCEPT;
+
+/* ---- Leap seconds ------------------------------------------------------ */
+
+/* The leap table: built in, with the expiry of the IERS list whose data it
+ * holds (2026-06-28), or the IERS list itself (leap-seconds.list, as tzdata
+ * ships it) when it is valid and newer.  The list is looked for once per
+ * run, on the first use of any function that needs the table: the file
+ * SUNDISK_LEAPS names when that variable is set (set and empty: no file,
+ * the built-in table), else $TZDIR/leap-seconds.list when that exists,
+ * else /usr/share/zoneinfo/leap-seconds.list (silently none when missing).
+ *
+ * A list is valid when it is a regular file of at most 1 MiB whose lines
+ * are comments ('#'), '#$' (last update), '#@' (expiry) and '#h' (SHA-1)
+ * lines, each of the last three once, and data lines 'NTP-seconds
+ * TAI-UTC [# comment]'; the '#h' hash matches the SHA-1 of the digits of
+ * the '#$' and '#@' values and of each data line's two numbers, in the
+ * order of the file (as the list's own notes define it); the data begin
+ * with 1972-01-01 at 10 s, go on at 00:00 UTC of the first of a month, one
+ * second more each (a negative leap second is refused: no clock here has
+ * one), agree with the built-in steps, and end before the expiry.  It is
+ * newer when it holds more steps, or as many and a later expiry.  A list
+ * refused keeps the built-in table, and says why in the message below.
+ *
+ * An instant past the expiry of the table in use is converted as if no
+ * step followed the last one; sundisk_past_leap_expiry tells such
+ * instants. */
+struct sundisk_leap_info {
+  int from_file;          /* 1: the table in use is the list `source`; 0: built in */
+  char source[512];       /* "built-in", or the path of the list in use */
+  int step_count;         /* steps in the table from 1960.01.01 (37 in 2017) */
+  int tai_minus_utc_s;    /* TAI - UTC after the last step, seconds (37) */
+  char last_step[11];     /* the date of the last step, "2017-01-01" */
+  double last_step_t;     /* its epoch time, 00:00:00 UTC */
+  char expiry[11];        /* the table's expiry date, "2026-06-28" */
+  double expiry_t;        /* its epoch time, 00:00:00 UTC */
+  long long expiry_unix;  /* its POSIX time */
+  char file[512];         /* the list looked at; "" when none was there */
+  int file_status;        /* SUNDISK_OK: valid (in use, or not newer);
+                             SUNDISK_TABLE_UNREADABLE: cannot be read;
+                             SUNDISK_TABLE_DAMAGED: refused */
+  char message[512];      /* why that list is not in use ("" when it is, or
+                             none was there):
+                               '<path>': line <N>: <why>; the built-in
+                                 table is used
+                               '<path>': the '#h' hash does not match the
+                                 data (their SHA-1 is ...): the file is
+                                 altered or damaged; the built-in table is
+                                 used
+                               cannot open '<path>': <system's reason>; ...
+                               '<path>' is not newer than the built-in
+                                 table (expires <date>) */
+};
+
+/* sundisk_leap_table: the leap table in use and what became of the list.
+ *
+ * Returned: info  as above; all zero on failure
+ * Returned (function value):
+ *           SUNDISK_OK; SUNDISK_NULL_ARGUMENT.
+ * Notes:    the first call of the run may read the list; thread-safe. */
+int sundisk_leap_table(struct sundisk_leap_info *info) SUNDISK_NOEXCEPT;
+
+/* sundisk_leap_table_from: what sundisk_leap_table would give with the
+ * list at `path` (null or "": none), read now; the table in use does not
+ * change.  For a program's --version and for checking a list before
+ * pointing SUNDISK_LEAPS at it.
+ *
+ * Returned: info  as above ("cannot open" for a path that does not exist)
+ * Returned (function value): SUNDISK_OK; SUNDISK_NULL_ARGUMENT. */
+int sundisk_leap_table_from(const char *path, struct sundisk_leap_info *info) SUNDISK_NOEXCEPT;
+
+/* sundisk_past_leap_expiry: whether an instant lies at or after the expiry
+ * of the table in use (a step unknown to it may precede it).
+ *
+ * Given:    t  epoch time
+ * Returned (function value):
+ *           1 when t >= expiry_t of sundisk_leap_table, else 0 (a NaN
+ *           too). */
+int sundisk_past_leap_expiry(double t) SUNDISK_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */
