@@ -1,9 +1,16 @@
 #include "driver/svg.h"
 
+#include <sundisk/sundisk.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
+
+#include "driver/entry.h"
+#include "ephemeris/handle.h"
 
 namespace sundisk {
 
@@ -190,6 +197,229 @@ int disk_picture(ephemeris::source &table, const picture_request &request, std::
   const disk_drawing d = draw_disk(viewer, request.carrington, request.celestial_north, 15);
   svg = disk_svg(d, drawn, request.page);
   return SUNDISK_OK;
+}
+
+namespace {
+
+// The values a record of points holds: every field, or -to-frame's with
+// the ones every frame shares.
+std::vector<const sundisk_field *> point_columns(int to_frame) {
+  const sundisk_field *f = nullptr;
+  const std::size_t n = sundisk_point_fields(&f);
+  const char *const frame_fields[4][3] = {{"hpc_x_arcsec", "hpc_y_arcsec", "hpc_distance_km"},
+                                          {"hgs_lon_deg", "hgs_lat_deg", "radius_km"},
+                                          {"hgc_lon_deg", "hgc_lat_deg", "radius_km"},
+                                          {"hcc_x_km", "hcc_y_km", "hcc_z_km"}};
+  const char *const shared[] = {"mu", "limb_arcsec", "pa_deg", "on_disk", "missed"};
+  std::vector<const sundisk_field *> out;
+  for (std::size_t k = 0; k < n; ++k) {
+    bool wanted = to_frame < 0;
+    if (!wanted) {
+      for (const char *name : frame_fields[to_frame]) wanted = wanted || !std::strcmp(name, f[k].name);
+      for (const char *name : shared) wanted = wanted || !std::strcmp(name, f[k].name);
+    }
+    if (wanted) out.push_back(f + k);
+  }
+  return out;
+}
+
+double member(const sundisk_point &p, const sundisk_field &f) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&p) + f.offset, sizeof x);
+  return x;
+}
+
+struct point_line {
+  double t;
+  std::vector<double> p;
+};
+
+// -points -: "A,B[,C]" or "INSTANT A,B[,C]" a line; false with the reason.
+bool read_point_line(const std::string &line, bool have_date, double date, point_line &out,
+                     std::string &reason) {
+  const auto last = line.find_last_not_of(" \t\r");
+  if (last == std::string::npos) return false;
+  const std::string text = line.substr(0, last + 1);
+  const auto space = text.find_last_of(" \t");
+  const std::string point = space == std::string::npos ? text : text.substr(space + 1);
+  out.p.clear();
+  std::string_view rest = point;
+  while (true) {
+    const auto comma = rest.find(',');
+    const std::string field(rest.substr(0, comma));
+    char *end = nullptr;
+    const double x = std::strtod(field.c_str(), &end);
+    if (field.empty() || *end != '\0') {
+      reason = "'" + text + "': " + "the point is not A,B or A,B,C";
+      return false;
+    }
+    out.p.push_back(x);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (out.p.size() != 2 && out.p.size() != 3) {
+    reason = "'" + text + "': the point is not A,B or A,B,C";
+    return false;
+  }
+  if (space == std::string::npos) {
+    if (!have_date) {
+      reason = "'" + text + "': no instant on the line and no date given";
+      return false;
+    }
+    out.t = date;
+    return true;
+  }
+  const std::string when = text.substr(0, text.find_last_not_of(" \t", space) + 1);
+  return read_instant(when.c_str(), out.t, reason);
+}
+
+void append_point_record(const run_context &run, const std::vector<const sundisk_field *> &cols,
+                         double t, const sundisk_point &p, std::string &out) {
+  const std::string when = iso_utc(t, run.digits);
+  switch (run.format) {
+    case output_format::csv:
+      out += when;
+      // Empty where a value is not a number, as the records of views.
+      for (const sundisk_field *f : cols) {
+        out += ',';
+        if (std::isfinite(member(p, *f))) append_number(out, member(p, *f));
+      }
+      out += ',';
+      out += model_name(run.options.model);
+      out += ',';
+      out += run.table;
+      out += '\n';
+      break;
+    case output_format::json:
+      out += "{\"time_utc\":";
+      append_json_string(out, when);
+      for (const sundisk_field *f : cols) {
+        out += ",\"";
+        out += f->name;
+        out += "\":";
+        const double x = member(p, *f);
+        if (std::isfinite(x))
+          append_number(out, x);
+        else
+          out += "null";
+      }
+      out += ",\"model\":";
+      append_json_string(out, model_name(run.options.model));
+      out += "}\n";
+      break;
+    default: {
+      out += when;
+      for (const sundisk_field *f : cols) {
+        char text[96];
+        std::snprintf(text, sizeof text, "  %s %.*f", f->name,
+                      std::strcmp(f->unit, "arcsec") == 0 ? 3 : 6, member(p, *f));
+        out += text;
+      }
+      out += '\n';
+    }
+  }
+}
+
+}  // namespace
+
+int run_points(const run_options &options, const run_context &context, std::FILE *in,
+               std::FILE *out, std::FILE *err) {
+  char text[4352];
+  sundisk_table *table = sundisk_table_open(context.table.c_str(), text, sizeof text);
+  if (!table) {
+    std::fprintf(err, "sundisk: %s\n", text);
+    return exit_ephemeris_failed;
+  }
+  observer_spec who;  // the Earth's centre, as sunpy's observer="earth"
+  std::string viewer_name = "the Earth's centre";
+  if (options.have_observer) {
+    who = options.observer;
+    viewer_name = context.observer;
+  }
+  ephemeris::source &source = ephemeris::core_of(*table);
+  std::string message;
+  int status = exit_ok;
+
+  if (options.format == output_format::svg) {
+    picture_request request;
+    request.t = options.t;
+    request.observer = who;
+    request.options = context.options;
+    request.carrington = options.grid_carrington;
+    request.celestial_north = options.north != 2;
+    request.from_frame = options.from_frame;
+    for (const auto &p : options.points) {
+      request.a.push_back(p[0]);
+      request.b.push_back(p[1]);
+    }
+    request.page = {1000, iso_utc(options.t, context.digits), viewer_name,
+                    model_name(context.options.model)};
+    std::string svg;
+    if (disk_picture(source, request, svg, message) != SUNDISK_OK) {
+      std::fprintf(err, "sundisk: %s\n", message.c_str());
+      status = exit_ephemeris_failed;
+    } else {
+      std::fwrite(svg.data(), 1, svg.size(), out);
+    }
+    sundisk_table_close(table);
+    return status;
+  }
+
+  std::vector<point_line> lines;
+  for (const auto &p : options.points) lines.push_back({options.t, p});
+  if (options.points_stdin) {
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF || !line.empty();) {
+      if (c != '\n' && c != EOF) {
+        line += static_cast<char>(c);
+        continue;
+      }
+      point_line read;
+      std::string reason;
+      if (read_point_line(line, options.have_date, options.t, read, reason))
+        lines.push_back(read);
+      else if (!reason.empty()) {
+        std::fprintf(err, "sundisk: %s\n", reason.c_str());
+        status = exit_ephemeris_failed;
+      }
+      line.clear();
+      if (c == EOF) break;
+    }
+  }
+
+  const auto cols = point_columns(options.to_frame);
+  std::string record;
+  if (context.format == output_format::csv) {
+    record += "time_utc";
+    for (const sundisk_field *f : cols) record += std::string(",") + f->name;
+    record += ",model,table\n";
+  }
+  // Points are solar north up unless -north celestial says otherwise; the
+  // picture celestial north up unless -north solar does.
+  const int flags = options.north == 1 ? SUNDISK_POINTS_CELESTIAL_NORTH : 0;
+  for (const point_line &line : lines) {
+    sundisk_points_viewer first, second;
+    int s = points_viewer(source, line.t, who, context.options, first, message);
+    const double later = options.rotate_to ? options.rotate_t : line.t + options.rotate_s;
+    if (s == SUNDISK_OK && options.rotate)
+      s = points_viewer(source, later, who, context.options, second, message);
+    sundisk_point p;
+    const double third = line.p.size() > 2 ? line.p[2] : std::nan("");
+    if (s == SUNDISK_OK)
+      s = options.rotate ? rotate_points(first, second, options.rate, options.from_frame, 1,
+                                         &line.p[0], &line.p[1], &third, flags, &p, message)
+                         : convert_points(first, options.from_frame, 1, &line.p[0], &line.p[1],
+                                          &third, flags, &p, message);
+    if (s != SUNDISK_OK) {
+      std::fprintf(err, "sundisk: %s\n", message.c_str());
+      status = exit_ephemeris_failed;
+      continue;
+    }
+    append_point_record(context, cols, options.rotate ? later : line.t, p, record);
+  }
+  std::fwrite(record.data(), 1, record.size(), out);
+  sundisk_table_close(table);
+  return status;
 }
 
 }  // namespace sundisk

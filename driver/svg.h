@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
+#include "driver/options.h"
+#include "driver/writers.h"
 #include "ephemeris/source.h"
 #include "solar/observe.h"
 #include "solar/points.h"
@@ -57,6 +61,13 @@ struct picture_request {
 };
 int disk_picture(ephemeris::source &table, const picture_request &request, std::string &svg,
                  std::string &message);
+
+// The run of -point, -points - and -o svg: the points of one instant (or
+// each line's own) in -to-frame, turned by -rotate-to or -rotate-by, as
+// text, CSV or JSON records, or the picture; an exit status of
+// driver/entry.h.
+int run_points(const run_options &options, const run_context &context, std::FILE *in,
+               std::FILE *out, std::FILE *err);
 
 }  // namespace sundisk
 

@@ -177,8 +177,8 @@ void sky(const context &c, double w, double x, double y, const given &g, sundisk
   o.limb_arcsec = (c.limb_rad - arctan2(across, w)) * arcsec_per_rad;
   double pa = arctan2(-xs, ys) * deg_per_rad;
   if (pa < 0) pa += 360;
-  // -0 and a tiny negative plus 360 round to 360.
-  o.pa_deg = pa >= 360 ? 0 : pa;
+  // A tiny negative plus 360 rounds to 360; -0 (the centre) is 0.
+  o.pa_deg = pa >= 360 || pa == 0 ? 0 : pa;
 }
 
 // Longitude in [low, low + 360) from any.

@@ -42,13 +42,10 @@ endif()
 # The picture of the disk (-o svg) rendered by rsvg-convert and headless
 # Chromium: the disk's centre, its north pole, the grid's centre and the
 # limb where P, B0 and the radius put them.
-add_executable(svg_probe ${CMAKE_CURRENT_SOURCE_DIR}/svg_probe.cpp)
-sundisk_warnings(svg_probe)
-target_link_libraries(svg_probe PRIVATE sundisk_program)
 if(NOT pytest_missing)
   add_test(NAME svg_render_test
     COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_svg_render.py)
   set_tests_properties(svg_render_test PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "SUNDISK_SVG_PROBE=$<TARGET_FILE:svg_probe>;SUNDISK_BINARY=$<TARGET_FILE:sundisk>;PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR};SUNDISK_RENDER_DIR=${CMAKE_BINARY_DIR}/svg-render")
+    "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR};SUNDISK_RENDER_DIR=${CMAKE_BINARY_DIR}/svg-render")
 endif()

@@ -91,5 +91,5 @@ if(NOT peers_missing)
     COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_points_sunpy.py)
   set_tests_properties(points_sunpy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR}")
+    "PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR};SUNDISK_BINARY=$<TARGET_FILE:sundisk>")
 endif()

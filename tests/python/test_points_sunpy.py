@@ -365,3 +365,82 @@ def test_what_rotate_points_refuses(peer):
     with pytest.raises(ValueError, match="rate: 'rigid' is not one of howard, snodgrass, allen"):
         sundisk.rotate_points(peer["ts"][0], 0.0, 0.0, by_s=1.0, rate="rigid",
                               time_format="tai", table=peer["table"])
+
+
+BINARY = os.environ.get("SUNDISK_BINARY", "")
+
+
+def program(*args, stdin=None):
+    import subprocess
+    r = subprocess.run([BINARY, *args], input=stdin, capture_output=True, text=True, timeout=60)
+    return r
+
+
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+def test_the_program_gives_sunpys_carrington_place_and_nan_off_the_disk(peer):
+    """sundisk 2024-04-08T18:17Z -model iau -point 300,-200 -to-frame hgc -o csv,
+    and a point off the disk: empty values (not a number) and missed 1."""
+    import csv
+    import io
+    r = program("2024-04-08T18:17Z", "-model", "iau", "-point", "300,-200", "-point", "1200,0",
+                "-to-frame", "hgc", "-o", "csv")
+    assert r.returncode == 0, r.stderr
+    rows = list(csv.DictReader(io.StringIO(r.stdout)))
+    assert list(rows[0])[:3] == ["time_utc", "hgc_lon_deg", "hgc_lat_deg"]
+    row, obs = viewer(peer, 0, None, "iau")
+    f = sunpy_frames(peer, 0, obs)
+    lon, lat = sunpy_values(sunpy_from(f["hpc"], "hpc", np.array([300.0]), np.array([-200.0]))
+                            .transform_to(f["hgc"]), "hgc")
+    assert abs(float(rows[0]["hgc_lon_deg"]) - lon[0]) < DEG
+    assert abs(float(rows[0]["hgc_lat_deg"]) - lat[0]) < DEG
+    assert rows[0]["on_disk"] == "1" and rows[0]["missed"] == "0"
+    assert rows[1]["hgc_lon_deg"] == "" and rows[1]["mu"] == "" and rows[1]["missed"] == "1"
+    assert float(rows[1]["limb_arcsec"]) == pytest.approx(row[8] - 1200, abs=1e-6)
+
+
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+def test_the_program_reads_points_and_instants_from_standard_input(peer):
+    import json
+    lines = "300,-200\n2024-04-10T00:17Z 300,-200\n\n-100,50\n"
+    r = program("2024-04-08T18:17Z", "-model", "iau", "-points", "-", "-to-frame", "hgs",
+                "-o", "json", stdin=lines)
+    assert r.returncode == 0, r.stderr
+    got = [json.loads(x) for x in r.stdout.splitlines()]
+    assert [g["time_utc"][:16] for g in got] == ["2024-04-08T18:17", "2024-04-10T00:17",
+                                                "2024-04-08T18:17"]
+    for g, (k, x, y) in zip(got, [(0, 300.0, -200.0), (1, 300.0, -200.0), (0, -100.0, 50.0)]):
+        ours = sundisk.convert_points(peer["ts"][k], x, y, time_format="tai",
+                                      table=peer["table"], model="iau")
+        assert g["hgs_lon_deg"] == pytest.approx(ours.hgs_lon_deg, abs=1e-9)
+        assert g["hgs_lat_deg"] == pytest.approx(ours.hgs_lat_deg, abs=1e-9)
+    bad = program("2024-04-08T18:17Z", "-points", "-", stdin="300\n")
+    assert bad.returncode == 1 and "'300': the point is not A,B or A,B,C" in bad.stderr
+
+
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+def test_the_program_turns_points_as_the_module_does(peer):
+    r = program("2024-04-08T18:17Z", "-model", "iau", "-point", "300,-200", "-point", "950,0",
+                "-rotate-to", "2024-04-10T00:17Z", "-rate", "snodgrass", "-to-frame", "hpc",
+                "-o", "csv")
+    assert r.returncode == 0, r.stderr
+    rows = [line.split(",") for line in r.stdout.splitlines()[1:]]
+    ours = sundisk.rotate_points(peer["ts"][0], [300.0, 950.0], [-200.0, 0.0],
+                                 to_times=peer["ts"][1], time_format="tai", rate="snodgrass",
+                                 table=peer["table"], model="iau")
+    assert rows[0][0].startswith("2024-04-10T00:17:00")
+    assert float(rows[0][1]) == pytest.approx(ours.hpc_x_arcsec[0], abs=1e-9)
+    assert rows[1][1] == "" and ours.on_disk[1] == 0  # turned behind the west limb
+
+
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+@pytest.mark.parametrize("args,message", [
+    (["-point", "1,2,3,4"], "-point: '1,2,3,4' is not A,B or A,B,C (numbers)"),
+    (["-point", "1,2", "-to-frame", "icrf"], "-to-frame: 'icrf' is not a frame"),
+    (["-point", "1,2", "-rate", "rigid"], "-rate: 'rigid' is not a rate"),
+    (["-rotate-by", "1d"], "-rotate-to and -rotate-by turn points"),
+    (["-point", "1,2", "-n", "2", "-step", "1h"], "points and -o svg are of one instant"),
+    (["-points", "file"], "-points: 'file' is not '-'"),
+])
+def test_what_the_program_refuses_of_points(args, message):
+    r = program("2024-04-08T18:17Z", *args)
+    assert r.returncode == 2 and message in r.stderr, r.stderr

@@ -23,7 +23,6 @@ import pytest
 
 import sundisk
 
-PROBE = os.environ.get("SUNDISK_SVG_PROBE", "")
 BINARY = os.environ.get("SUNDISK_BINARY", "")
 OUT = os.environ.get("SUNDISK_RENDER_DIR") or tempfile.mkdtemp(prefix="sundisk-svg-")
 SIZE = 1000
@@ -82,9 +81,11 @@ def centroid(m):
     return xs.mean() + 0.5, ys.mean() + 0.5
 
 
-def svg_of(when, model, north, grid):
+def svg_of(when, model, north, grid, *more):
+    """sundisk DATE -o svg, as a user runs it."""
     t = sundisk.parse_time(when + "Z")
-    r = subprocess.run([PROBE, repr(t), model, north, grid, "300,-200"], capture_output=True,
+    r = subprocess.run([BINARY, when + "Z", "-model", model, "-north", north, "-grid", grid,
+                        "-point", "300,-200", *more, "-o", "svg"], capture_output=True,
                        check=True, timeout=60)
     return t, r.stdout
 
@@ -103,7 +104,7 @@ def expected(t, model, north):
     return {"centre": c, "north": c + pole * up, "grid": c + grid * up, "radius": 0.4 * SIZE}
 
 
-@pytest.mark.skipif(not PROBE, reason="SUNDISK_SVG_PROBE not set")
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
 @pytest.mark.parametrize("when,model,north,grid", CASES)
 def test_the_rendered_disk_is_where_the_view_puts_it(when, model, north, grid):
     tools = renderers()
@@ -144,12 +145,25 @@ def test_the_rendered_disk_is_where_the_view_puts_it(when, model, north, grid):
             assert np.linalg.norm(found["rsvg"][name] - found["chromium"][name]) < PIXEL, name
 
 
-@pytest.mark.skipif(not PROBE, reason="SUNDISK_SVG_PROBE not set")
-def test_text_that_is_markup_is_escaped():
-    """The caption's texts come from the command line: the model name here
-    reaches the caption; markup in it would break the document."""
-    t = sundisk.parse_time("2024-04-08T18:17Z")
-    r = subprocess.run([PROBE, repr(t), "iau", "celestial", "hgs"], capture_output=True,
-                       check=True, timeout=60)
-    ET.fromstring(r.stdout)  # well-formed
-    assert b"<title>The solar disk at " in r.stdout
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+def test_the_caption_names_the_instant_the_viewer_and_the_model():
+    _, svg = svg_of("2024-04-08T18:17:00", "iau", "celestial", "hgs", "-from", "mars")
+    root = ET.fromstring(svg)
+    texts = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
+    assert "2024-04-08T18:17:00.000000Z" in texts
+    assert any("viewer: mars" in t and "model: iau" in t for t in texts), texts
+    assert any(t.startswith("L0 ") for t in texts)
+    assert "celestial north up, east left" in texts
+
+
+@pytest.mark.skipif(not BINARY, reason="SUNDISK_BINARY not set")
+@pytest.mark.parametrize("args,message", [
+    (["-n", "3", "-step", "1h"], "points and -o svg are of one instant"),
+    (["-north", "up"], "-north: 'up' is not celestial or solar"),
+    (["-grid", "hee"], "-grid: 'hee' is not hgs or hgc"),
+])
+def test_what_the_picture_refuses(args, message):
+    r = subprocess.run([BINARY, "2024-04-08T18:17Z", *args, "-o", "svg"], capture_output=True,
+                       text=True, timeout=60)
+    assert r.returncode == 2 and message in r.stderr, r.stderr
+    assert r.stdout == ""
