@@ -31,8 +31,7 @@ void convert(benchmark::State &st, int from, int flags = 0) {
   std::vector<sundisk_point> out(n);
   for (auto _ : st) {
     sundisk_points_convert(&viewer, from, n, a.data(), b.data(), nullptr, flags, out.data(),
-                           nullptr,
-                           0);
+                           nullptr, 0);
     benchmark::DoNotOptimize(out.data());
   }
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));

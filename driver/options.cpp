@@ -844,8 +844,9 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
   if (points || options.format == output_format::svg || options.rotate) {
     if (!options.headers.empty() || options.list || have_end || have_count || have_step ||
         options.carrington || !options.trajectory.empty()) {
-      reason = "points and -o svg are of one instant: no -header, list, series, -carr or "
-               "-trajectory";
+      reason =
+          "points and -o svg are of one instant: no -header, list, series, -carr or "
+          "-trajectory";
       return false;
     }
     if (options.rotate && !points) {

@@ -2,11 +2,11 @@
 
 #include <sundisk/sundisk.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "driver/entry.h"
@@ -22,10 +22,18 @@ std::string escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // Control bytes are not XML 1.0 characters.
         if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
@@ -84,7 +92,8 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + size +
          "\" height=\"" + size + "\" viewBox=\"0 0 " + size + " " + size + "\">\n";
   out += "<title>" + escaped("The solar disk at " + page.instant) + "</title>\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + size + "\" height=\"" + size + "\" fill=\"#ffffff\"/>\n";
+  out +=
+      "<rect x=\"0\" y=\"0\" width=\"" + size + "\" height=\"" + size + "\" fill=\"#ffffff\"/>\n";
   circle(out, m.x(0), m.y(0), r_px, "fill=\"#fff6d5\" stroke=\"none\"");
 
   // The grid: each visible run of a meridian or a parallel.
@@ -107,11 +116,13 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
     out += "\"/>\n";
     // L0 beside the meridian, halfway between the disk centre and its
     // northern end, clear of the poles' marks.
-    const std::size_t top = d.meridian_y.front() > d.meridian_y.back() ? 0 : d.meridian_x.size() - 1;
+    const std::size_t top =
+        d.meridian_y.front() > d.meridian_y.back() ? 0 : d.meridian_x.size() - 1;
     char label[64];
     std::snprintf(label, sizeof label, "L0 %.2f\xc2\xb0", d.l0_deg);
-    text(out, m.x(d.meridian_x[top] / 2) + 8, m.y(d.meridian_y[top] / 2), label,
-         ("font-family=\"sans-serif\" font-size=\"" + number(font) + "\" fill=\"#0077cc\"").c_str());
+    text(
+        out, m.x(d.meridian_x[top] / 2) + 8, m.y(d.meridian_y[top] / 2), label,
+        ("font-family=\"sans-serif\" font-size=\"" + number(font) + "\" fill=\"#0077cc\"").c_str());
   }
 
   // The rotation axis, dashed, past the limb; the poles on it.
@@ -163,11 +174,9 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
                 "radius %.1f\xe2\x80\xb3 \xc2\xb7 grid %s every 15\xc2\xb0",
                 d.p_deg, d.b0_deg, d.l0_deg, d.radius_arcsec,
                 d.carrington ? "Carrington" : "Stonyhurst");
-  const std::string lines[] = {page.instant,
-                               "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model,
-                               numbers,
-                               d.celestial_north ? "celestial north up, east left"
-                                                 : "solar north up, solar east left"};
+  const std::string lines[] = {
+      page.instant, "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model, numbers,
+      d.celestial_north ? "celestial north up, east left" : "solar north up, solar east left"};
   double y = 1.6 * font;
   for (const std::string &line : lines) {
     text(out, font, y, line, label_style.c_str());
@@ -192,8 +201,8 @@ int disk_picture(ephemeris::source &table, const picture_request &request, std::
     return status;
   std::vector<svg_point> drawn;
   for (std::size_t k = 0; k < n; ++k)
-    drawn.push_back({p[k].hpc_x_arcsec, p[k].hpc_y_arcsec, p[k].on_disk == 1,
-                     std::to_string(k + 1)});
+    drawn.push_back(
+        {p[k].hpc_x_arcsec, p[k].hpc_y_arcsec, p[k].on_disk == 1, std::to_string(k + 1)});
   const disk_drawing d = draw_disk(viewer, request.carrington, request.celestial_north, 15);
   svg = disk_svg(d, drawn, request.page);
   return SUNDISK_OK;
@@ -215,7 +224,8 @@ std::vector<const sundisk_field *> point_columns(int to_frame) {
   for (std::size_t k = 0; k < n; ++k) {
     bool wanted = to_frame < 0;
     if (!wanted) {
-      for (const char *name : frame_fields[to_frame]) wanted = wanted || !std::strcmp(name, f[k].name);
+      for (const char *name : frame_fields[to_frame])
+        wanted = wanted || !std::strcmp(name, f[k].name);
       for (const char *name : shared) wanted = wanted || !std::strcmp(name, f[k].name);
     }
     if (wanted) out.push_back(f + k);

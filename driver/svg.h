@@ -4,10 +4,9 @@
 #ifndef SUNDISK_DRIVER_SVG_H
 #define SUNDISK_DRIVER_SVG_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <cstdio>
 
 #include "driver/options.h"
 #include "driver/writers.h"
@@ -53,10 +52,10 @@ struct picture_request {
   double t = 0;
   observer_spec observer;
   sundisk_options options{SUNDISK_MODEL_CLASSIC, 695700.0};
-  bool carrington = false;       // the grid's longitudes
-  bool celestial_north = true;   // else solar north up
+  bool carrington = false;      // the grid's longitudes
+  bool celestial_north = true;  // else solar north up
   int from_frame = SUNDISK_POINTS_HPC;
-  std::vector<double> a, b;      // the points
+  std::vector<double> a, b;  // the points
   svg_page page;
 };
 int disk_picture(ephemeris::source &table, const picture_request &request, std::string &svg,

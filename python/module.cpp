@@ -293,7 +293,6 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
   return out;
 }
 
-
 // ---- Points on the disk -------------------------------------------------------
 
 // Viewers travel to Python as the bytes of their structs, one row each:
@@ -365,7 +364,8 @@ py::list point_field_table() {
   const sundisk_field *f = nullptr;
   const std::size_t n = sundisk_point_fields(&f);
   py::list out;
-  for (std::size_t k = 0; k < n; ++k) out.append(py::make_tuple(f[k].name, f[k].unit, f[k].meaning));
+  for (std::size_t k = 0; k < n; ++k)
+    out.append(py::make_tuple(f[k].name, f[k].unit, f[k].meaning));
   return out;
 }
 
@@ -386,8 +386,7 @@ py::array_t<double> points(const viewer_rows &from, const py::array_t<std::int64
       (index_to && index_to->shape(0) != n))
     throw py::value_error("the points' arrays differ in length");
   for (py::ssize_t i = 0; i < n; ++i)
-    if (idx(i) < 0 || idx(i) >= from.shape(0) ||
-        (jt && (jt[i] < 0 || jt[i] >= to->shape(0))))
+    if (idx(i) < 0 || idx(i) >= from.shape(0) || (jt && (jt[i] < 0 || jt[i] >= to->shape(0))))
       throw py::value_error("a point's viewer index is out of range");
   const std::size_t fields = sizeof(sundisk_point) / sizeof(double);
   py::array_t<double> out({static_cast<py::ssize_t>(fields), n});
@@ -406,17 +405,17 @@ py::array_t<double> points(const viewer_rows &from, const py::array_t<std::int64
       const double *third = has_c ? ic.data(i) : nullptr;
       const int status =
           w ? sundisk_points_rotate(v + idx(i), w + jt[i], rate, frame, count, ia.data(i),
-                                    ib.data(i), third, flags, work.data(), message,
-                                    sizeof message)
-            : sundisk_points_convert(v + idx(i), frame, count, ia.data(i), ib.data(i), third,
-                                     flags, work.data(), message, sizeof message);
+                                    ib.data(i), third, flags, work.data(), message, sizeof message)
+            : sundisk_points_convert(v + idx(i), frame, count, ia.data(i), ib.data(i), third, flags,
+                                     work.data(), message, sizeof message);
       if (status != SUNDISK_OK && failed.status == SUNDISK_OK) {
         // The library numbers points within its call; Python's are global.
         std::string text = message;
         if (text.rfind("point ", 0) == 0) {
           const std::size_t space = text.find(' ', 6);
           const std::size_t local = std::stoul(text.substr(6, space - 6));
-          text = "point " + std::to_string(static_cast<std::size_t>(i) + local) + text.substr(space);
+          text =
+              "point " + std::to_string(static_cast<std::size_t>(i) + local) + text.substr(space);
         }
         failed = {status, text};
       }
@@ -803,9 +802,8 @@ PYBIND11_MODULE(_sundisk, m) {
   m.def(
       "convert_points",
       [](const viewer_rows &v, const py::array_t<std::int64_t> &index, int frame, const doubles &a,
-         const doubles &b, const doubles &c, bool has_c, int flags) {
-        return points(v, index, nullptr, nullptr, 0, frame, a, b, c, has_c, flags);
-      },
+         const doubles &b, const doubles &c, bool has_c,
+         int flags) { return points(v, index, nullptr, nullptr, 0, frame, a, b, c, has_c, flags); },
       py::arg("viewers"), py::arg("index"), py::arg("frame"), py::arg("a"), py::arg("b"),
       py::arg("c"), py::arg("has_c"), py::arg("flags"),
       "Points of viewers[index] in every frame (sundisk_points_convert): shape (fields, n).");
@@ -828,7 +826,8 @@ PYBIND11_MODULE(_sundisk, m) {
       [](const std::string &name) { return name_number(sundisk_rate_from_name, name); },
       py::arg("name"), "The number of a rotation rate ('howard', 'snodgrass', 'allen'), or None.");
   m.def("differential_rotation", &differential_rotation, py::arg("rate"), py::arg("lat_deg"),
-        py::arg("duration_s"), "The sidereal turn in longitude, deg (sundisk_differential_rotation).");
+        py::arg("duration_s"),
+        "The sidereal turn in longitude, deg (sundisk_differential_rotation).");
   m.attr("POINTS_CELESTIAL_NORTH") = SUNDISK_POINTS_CELESTIAL_NORTH;
   m.def("read_header", &read_header, py::arg("bytes"), py::arg("choice"),
         "The instant, the observer sets and the chosen observer of a FITS header "

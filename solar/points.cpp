@@ -387,8 +387,8 @@ int points_viewer(ephemeris::source &table, double t, const observer_spec &obser
 }
 
 int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::size_t n,
-                   const double *a, const double *b, const double *c, int flags,
-                   sundisk_point *out, std::string &message) {
+                   const double *a, const double *b, const double *c, int flags, sundisk_point *out,
+                   std::string &message) {
   if (const int status = check_call(from_frame, flags, message)) {
     for (std::size_t k = 0; k < n; ++k) all_nan(out[k]);
     return status;
@@ -411,8 +411,8 @@ int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::siz
 }
 
 int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer &to, int rate,
-                  int from_frame, std::size_t n, const double *a, const double *b,
-                  const double *c, int flags, sundisk_point *out, std::string &message) {
+                  int from_frame, std::size_t n, const double *a, const double *b, const double *c,
+                  int flags, sundisk_point *out, std::string &message) {
   int status = check_call(from_frame, flags, message);
   if (status == SUNDISK_OK && !rate_name(rate)) {
     message = "unknown rotation rate " + std::to_string(rate);
@@ -452,8 +452,7 @@ int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer
       continue;
     }
     double g[3];
-    for (int i = 0; i < 3; ++i)
-      g[i] = q1.m[i][0] * h[0] + q1.m[i][1] * h[1] + q1.m[i][2] * h[2];
+    for (int i = 0; i < 3; ++i) g[i] = q1.m[i][0] * h[0] + q1.m[i][1] * h[1] + q1.m[i][2] * h[2];
     const double r = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
     const double s2 = r > 0 ? g[2] * g[2] / (r * r) : 0;
     const double turn = (terms.a + terms.b * s2 + terms.c * s2 * s2) * dt;
@@ -462,8 +461,7 @@ int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer
     double g2[3];
     for (int i = 0; i < 3; ++i)
       g2[i] = carry[i][0] * turned[0] + carry[i][1] * turned[1] + carry[i][2] * turned[2];
-    for (int i = 0; i < 3; ++i)
-      h[i] = q2.m[0][i] * g2[0] + q2.m[1][i] * g2[1] + q2.m[2][i] * g2[2];
+    for (int i = 0; i < 3; ++i) h[i] = q2.m[0][i] * g2[0] + q2.m[1][i] * g2[1] + q2.m[2][i] * g2[2];
     fill(q2, h[0], h[1], h[2], given{}, o);
     if (o.on_disk == 0)
       o.hpc_x_arcsec = o.hpc_y_arcsec = o.hpc_distance_km = o.limb_arcsec = o.pa_deg = nan;
@@ -651,10 +649,10 @@ extern "C" int sundisk_differential_rotation(int rate, double lat_deg, double du
 }
 
 extern "C" int sundisk_points_viewer_at(sundisk_table *table, double t,
-                                     const sundisk_observer *observer,
-                                     const sundisk_options *options,
-                                     sundisk_points_viewer *viewer, char *message,
-                                     std::size_t size) noexcept {
+                                        const sundisk_observer *observer,
+                                        const sundisk_options *options,
+                                        sundisk_points_viewer *viewer, char *message,
+                                        std::size_t size) noexcept {
   if (viewer) *viewer = sundisk_points_viewer{};
   return guarded(message, size, nullptr, 0, [&](std::string &why) {
     if (table == nullptr || viewer == nullptr) {
@@ -684,8 +682,8 @@ extern "C" int sundisk_points_viewer_at(sundisk_table *table, double t,
 
 extern "C" int sundisk_points_convert(const sundisk_points_viewer *viewer, int from_frame,
                                       std::size_t n, const double *a, const double *b,
-                                      const double *c, int flags, sundisk_point *out,
-                                      char *message, std::size_t size) noexcept {
+                                      const double *c, int flags, sundisk_point *out, char *message,
+                                      std::size_t size) noexcept {
   nan_points(out, n);
   return guarded(message, size, out, n, [&](std::string &why) {
     if (viewer == nullptr || (n > 0 && (a == nullptr || b == nullptr || out == nullptr))) {
@@ -699,8 +697,8 @@ extern "C" int sundisk_points_convert(const sundisk_points_viewer *viewer, int f
 extern "C" int sundisk_points_rotate(const sundisk_points_viewer *from,
                                      const sundisk_points_viewer *to, int rate, int from_frame,
                                      std::size_t n, const double *a, const double *b,
-                                     const double *c, int flags, sundisk_point *out,
-                                     char *message, std::size_t size) noexcept {
+                                     const double *c, int flags, sundisk_point *out, char *message,
+                                     std::size_t size) noexcept {
   nan_points(out, n);
   return guarded(message, size, out, n, [&](std::string &why) {
     if (from == nullptr || to == nullptr ||

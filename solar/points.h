@@ -34,14 +34,14 @@ int points_viewer(ephemeris::source &table, double t, const observer_spec &obser
 // n points of from_frame in every frame; a sundisk_status (the first
 // refused point named), every point written whatever it is.
 int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::size_t n,
-                   const double *a, const double *b, const double *c, int flags,
-                   sundisk_point *out, std::string &message);
+                   const double *a, const double *b, const double *c, int flags, sundisk_point *out,
+                   std::string &message);
 
 // The same points turned from one viewer's instant to another's and seen
 // by the second.
 int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer &to, int rate,
-                  int from_frame, std::size_t n, const double *a, const double *b,
-                  const double *c, int flags, sundisk_point *out, std::string &message);
+                  int from_frame, std::size_t n, const double *a, const double *b, const double *c,
+                  int flags, sundisk_point *out, std::string &message);
 
 // What a picture of the disk shows, in hpc arcsec as the chosen north
 // has them (x west, y north): the writer scales and places, nothing more.
@@ -51,16 +51,16 @@ struct disk_drawing {
     double value_deg;          // its longitude or latitude
     bool meridian;             // a line of longitude
   };
-  double radius_arcsec = 0;        // the limb
-  double p_deg = 0, b0_deg = 0;    // the view's
-  double l0_deg = 0;               // the central meridian's Carrington longitude
-  double centre_lon_deg = 0;       // the grid's longitude at the disk centre
-  bool carrington = false;         // the grid's longitudes are Carrington ones
-  bool celestial_north = true;     // celestial north up (else solar north)
-  double pole[2] = {}, south[2] = {};   // the poles' places
+  double radius_arcsec = 0;            // the limb
+  double p_deg = 0, b0_deg = 0;        // the view's
+  double l0_deg = 0;                   // the central meridian's Carrington longitude
+  double centre_lon_deg = 0;           // the grid's longitude at the disk centre
+  bool carrington = false;             // the grid's longitudes are Carrington ones
+  bool celestial_north = true;         // celestial north up (else solar north)
+  double pole[2] = {}, south[2] = {};  // the poles' places
   bool pole_visible = false, south_visible = false;
-  double axis_end[2][2] = {};      // the rotation axis drawn past the limb
-  double grid_centre[2] = {};      // the equator on the central meridian (NaN behind)
+  double axis_end[2][2] = {};  // the rotation axis drawn past the limb
+  double grid_centre[2] = {};  // the equator on the central meridian (NaN behind)
   std::vector<line> grid;
   std::vector<double> meridian_x, meridian_y;  // the central meridian's visible run
 };

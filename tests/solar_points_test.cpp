@@ -164,8 +164,8 @@ TEST_F(points_test, every_frame_returns_to_itself_through_every_other) {
             b[k] = m[first[to] + 1];
             c[k] = to == 3 ? p[k].hcc_z_km : nan;  // the surface otherwise
           }
-          ASSERT_EQ(sundisk_points_convert(&v, to, n, a.data(), b.data(), c.data(), flags,
-                                           q.data(), message, sizeof message),
+          ASSERT_EQ(sundisk_points_convert(&v, to, n, a.data(), b.data(), c.data(), flags, q.data(),
+                                           message, sizeof message),
                     SUNDISK_OK)
               << message;
           for (std::size_t k = 0; k < n; ++k) {
@@ -251,7 +251,8 @@ TEST_F(points_test, refused_points_are_named_and_the_rest_converted) {
        "point 1 (hgs 10, 95, nan) has a latitude outside -90 to 90 degrees"},
       {SUNDISK_POINTS_HGC, 10, 20, -1, SUNDISK_BAD_SITE,
        "point 1 (hgc 10, 20, -1) has a negative distance"},
-      {SUNDISK_POINTS_HPC, inf, 0, nan, SUNDISK_BAD_SITE, "point 1 (hpc inf, 0, nan) is not finite"},
+      {SUNDISK_POINTS_HPC, inf, 0, nan, SUNDISK_BAD_SITE,
+       "point 1 (hpc inf, 0, nan) is not finite"},
       {SUNDISK_POINTS_HCC, 1000, 2000, -650000, SUNDISK_OK, ""},  // z < 0: the far side
       {SUNDISK_POINTS_HGS, nan, 10, nan, SUNDISK_OK, ""},         // NaN in, NaN out
       {7, 0, 0, nan, SUNDISK_BAD_OPTION, "unknown point frame 7"},
@@ -327,9 +328,9 @@ TEST_F(points_test, a_viewer_that_cannot_be_made_is_zeros_and_a_reason) {
     sundisk_points_viewer v;
     std::memset(&v, 0x55, sizeof v);
     char message[256];
-    EXPECT_EQ(sundisk_points_viewer_at(c.table, c.t, &c.observer, nullptr, &v, message,
-                                       sizeof message),
-              c.status);
+    EXPECT_EQ(
+        sundisk_points_viewer_at(c.table, c.t, &c.observer, nullptr, &v, message, sizeof message),
+        c.status);
     if (c.message) {
       EXPECT_STREQ(message, c.message);
     }

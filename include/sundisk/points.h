@@ -31,7 +31,6 @@
 #define SUNDISK_POINTS_H
 
 #include <stddef.h>
-
 #include <sundisk/common.h>
 #include <sundisk/ephemeris.h>
 #include <sundisk/solar.h>
@@ -77,28 +76,28 @@ struct sundisk_points_viewer {
 /* One point, every frame at once.  sundisk_point_fields lists the members
  * with names, units and meanings. */
 struct sundisk_point {
-  double hpc_x_arcsec;     /* theta_x, west positive */
-  double hpc_y_arcsec;     /* theta_y, north positive */
-  double hpc_distance_km;  /* from the viewer */
-  double hgs_lon_deg;      /* Stonyhurst longitude, [-180, 180) */
-  double hgs_lat_deg;      /* heliographic latitude */
-  double hgc_lon_deg;      /* Carrington longitude, [0, 360) */
-  double hgc_lat_deg;      /* the same latitude */
-  double radius_km;        /* from the Sun's centre */
-  double hcc_x_km;         /* heliocentric Cartesian */
+  double hpc_x_arcsec;    /* theta_x, west positive */
+  double hpc_y_arcsec;    /* theta_y, north positive */
+  double hpc_distance_km; /* from the viewer */
+  double hgs_lon_deg;     /* Stonyhurst longitude, [-180, 180) */
+  double hgs_lat_deg;     /* heliographic latitude */
+  double hgc_lon_deg;     /* Carrington longitude, [0, 360) */
+  double hgc_lat_deg;     /* the same latitude */
+  double radius_km;       /* from the Sun's centre */
+  double hcc_x_km;        /* heliocentric Cartesian */
   double hcc_y_km;
   double hcc_z_km;
-  double mu;               /* cos of the angle between the line of sight
-                              and the local vertical */
-  double limb_arcsec;      /* apparent radius less the angle from the
-                              disk centre: positive inside the limb */
-  double pa_deg;           /* position angle from the disk centre, east
-                              of solar north (celestial north with
-                              SUNDISK_POINTS_CELESTIAL_NORTH), [0, 360) */
-  double on_disk;          /* 1: on the visible disk, in front of the
-                              Sun; 0 otherwise */
-  double missed;           /* 1: the line of sight misses the sphere asked
-                              for, the heliographic values NaN; else 0 */
+  double mu;          /* cos of the angle between the line of sight
+                         and the local vertical */
+  double limb_arcsec; /* apparent radius less the angle from the
+                         disk centre: positive inside the limb */
+  double pa_deg;      /* position angle from the disk centre, east
+                         of solar north (celestial north with
+                         SUNDISK_POINTS_CELESTIAL_NORTH), [0, 360) */
+  double on_disk;     /* 1: on the visible disk, in front of the
+                         Sun; 0 otherwise */
+  double missed;      /* 1: the line of sight misses the sphere asked
+                         for, the heliographic values NaN; else 0 */
 };
 
 /* sundisk_point_fields: the members of struct sundisk_point, in order (the
@@ -153,10 +152,11 @@ int sundisk_differential_rotation(int rate, double lat_deg, double duration_s,
  *      light time and aberration of the iau and almanac models.
  *   2. Reentrant: one handle per thread; the viewer is a plain value that
  *      any number of threads may read. */
-int sundisk_points_viewer_at(sundisk_table *table, double t, const struct sundisk_observer *observer,
-                          const struct sundisk_options *options,
-                          struct sundisk_points_viewer *viewer, char *message,
-                          size_t size) SUNDISK_NOEXCEPT;
+int sundisk_points_viewer_at(sundisk_table *table, double t,
+                             const struct sundisk_observer *observer,
+                             const struct sundisk_options *options,
+                             struct sundisk_points_viewer *viewer, char *message,
+                             size_t size) SUNDISK_NOEXCEPT;
 
 /* sundisk_points_convert: n points of one frame in every frame.
  *
