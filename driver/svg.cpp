@@ -174,14 +174,17 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
                 "radius %.1f\xe2\x80\xb3 \xc2\xb7 grid %s every 15\xc2\xb0",
                 d.p_deg, d.b0_deg, d.l0_deg, d.radius_arcsec,
                 d.carrington ? "Carrington" : "Stonyhurst");
-  const std::string lines[] = {
-      page.instant, "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model, numbers,
+  // Who and when at the top left, the numbers at the bottom right: the
+  // corners the axis's ends reach least.
+  const std::string top[] = {page.instant,
+                             "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model};
+  const std::string bottom[] = {
+      numbers,
       d.celestial_north ? "celestial north up, east left" : "solar north up, solar east left"};
-  double y = 1.6 * font;
-  for (const std::string &line : lines) {
-    text(out, font, y, line, label_style.c_str());
-    y += 1.3 * font;
-  }
+  for (int k = 0; k < 2; ++k) text(out, font, (1.6 + 1.3 * k) * font, top[k], label_style.c_str());
+  for (int k = 0; k < 2; ++k)
+    text(out, page.size_px - font, page.size_px - (2.9 - 1.3 * k) * font, bottom[k],
+         (label_style + " text-anchor=\"end\"").c_str());
   out += "</svg>\n";
   return out;
 }

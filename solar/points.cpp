@@ -532,7 +532,8 @@ disk_drawing draw_disk(const sundisk_points_viewer &viewer, bool carrington, boo
   d.south[1] = poles[1].hpc_y_arcsec;
   d.pole_visible = poles[0].on_disk == 1;
   d.south_visible = poles[1].on_disk == 1;
-  // The axis through both poles, drawn a fifth of a radius past the limb.
+  // The axis through both poles, drawn a little past the limb (clear of
+  // the captions in the corners of the picture).
   double ux = d.pole[0] - d.south[0], uy = d.pole[1] - d.south[1];
   const double length = std::hypot(ux, uy);
   if (length > 1e-6 * d.radius_arcsec) {
@@ -543,7 +544,7 @@ disk_drawing draw_disk(const sundisk_points_viewer &viewer, bool carrington, boo
     ux = -std::sin(p);
     uy = std::cos(p);
   }
-  const double reach = 1.2 * d.radius_arcsec;
+  const double reach = 1.08 * d.radius_arcsec;
   d.axis_end[0][0] = reach * ux;
   d.axis_end[0][1] = reach * uy;
   d.axis_end[1][0] = -reach * ux;
