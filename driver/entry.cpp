@@ -19,6 +19,7 @@
 #include "driver/list_reader.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
+#include "driver/svg.h"
 #include "driver/writers.h"
 
 namespace sundisk {
@@ -166,6 +167,8 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
     context.states = std::move(states);
   }
   if (!options.headers.empty()) return run_headers(options, context, in, out, err);
+  if (!options.points.empty() || options.points_stdin || options.format == output_format::svg)
+    return run_points(options, context, in, out, err);
   return run_instants(options, context, in, out, err);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sundisk/frames.h>
 #include <sundisk/header.h>
+#include <sundisk/points.h>
 #include <sundisk/time.h>
 
 #include <algorithm>
@@ -362,6 +363,15 @@ enum class option_id {
   header_observer,
   check,
   tolerance,
+  point,
+  points,
+  from_frame,
+  to_frame,
+  rotate_to,
+  rotate_by,
+  rate,
+  north,
+  grid,
   view,
   datekey,
   digits,
@@ -399,6 +409,15 @@ constexpr option_spelling known_options[] = {
     {"-header-observer", "--header-observer", option_id::header_observer, true},
     {"-check", "--check", option_id::check, false},
     {"-tolerance", "--tolerance", option_id::tolerance, true},
+    {"-point", "--point", option_id::point, true},
+    {"-points", "--points", option_id::points, true},
+    {"-from-frame", "--from-frame", option_id::from_frame, true},
+    {"-to-frame", "--to-frame", option_id::to_frame, true},
+    {"-rotate-to", "--rotate-to", option_id::rotate_to, true},
+    {"-rotate-by", "--rotate-by", option_id::rotate_by, true},
+    {"-rate", "--rate", option_id::rate, true},
+    {"-north", "--north", option_id::north, true},
+    {"-grid", "--grid", option_id::grid, true},
     {"-view", "--view", option_id::view, true},
     {"-datekey", "--datekey", option_id::datekey, true},
     {"-digits", "--digits", option_id::digits, true},
@@ -513,6 +532,29 @@ double last_epoch_s() {
     return t;
   }();
   return last;
+}
+
+// A point of -point: A,B or A,B,C, numbers.
+bool read_point(std::string_view text, std::vector<double> &p) {
+  p.clear();
+  while (true) {
+    const auto comma = text.find(',');
+    double x = 0;
+    if (!whole_number(text.substr(0, comma), x)) return false;
+    p.push_back(x);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return p.size() == 2 || p.size() == 3;
+}
+
+// -rotate-by: a duration, backward with a leading minus.
+bool read_signed_duration(std::string_view what, std::string_view text, double &s,
+                          std::string &reason) {
+  const bool back = !text.empty() && text[0] == '-';
+  if (!read_duration(what, back ? text.substr(1) : text, s, reason)) return false;
+  if (back) s = -s;
+  return true;
 }
 
 }  // namespace
@@ -756,6 +798,48 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
                    " is not KM[,ARCSEC[,M/S]] (positive numbers; an empty field keeps its default)";
         break;
       }
+      case option_id::point: {
+        std::vector<double> p;
+        ok = read_point(value, p);
+        if (!ok) reason = what + ": " + quoted(value) + " is not A,B or A,B,C (numbers)";
+        options.points.push_back(p);
+        break;
+      }
+      case option_id::points:
+        ok = std::string_view(value) == "-";
+        if (!ok) reason = what + ": " + quoted(value) + " is not '-' (standard input)";
+        options.points_stdin = true;
+        break;
+      case option_id::from_frame:
+      case option_id::to_frame: {
+        int frame = 0;
+        ok = sundisk_point_frame_from_name(value, &frame) == SUNDISK_OK;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a frame (hpc, hgs, hgc, hcc)";
+        (option->id == option_id::from_frame ? options.from_frame : options.to_frame) = frame;
+        break;
+      }
+      case option_id::rotate_to:
+        ok = read_date(what, value, false, options.rotate_t, reason);
+        options.rotate = options.rotate_to = true;
+        break;
+      case option_id::rotate_by:
+        ok = read_signed_duration(what, value, options.rotate_s, reason);
+        options.rotate = true;
+        break;
+      case option_id::rate:
+        ok = sundisk_rate_from_name(value, &options.rate) == SUNDISK_OK;
+        if (!ok) reason = what + ": " + quoted(value) + " is not a rate (howard, snodgrass, allen)";
+        break;
+      case option_id::north:
+        ok = std::string_view(value) == "celestial" || std::string_view(value) == "solar";
+        if (!ok) reason = what + ": " + quoted(value) + " is not celestial or solar";
+        options.north = std::string_view(value) == "solar" ? 2 : 1;
+        break;
+      case option_id::grid:
+        ok = std::string_view(value) == "hgs" || std::string_view(value) == "hgc";
+        if (!ok) reason = what + ": " + quoted(value) + " is not hgs or hgc";
+        options.grid_carrington = std::string_view(value) == "hgc";
+        break;
       case option_id::check:
         break;
       case option_id::extended:
@@ -766,6 +850,30 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
   if (site_env && *site_env &&
       !site_from_environment(site_env, given, options.site, options.warnings, reason))
     return false;
+
+  const bool points = !options.points.empty() || options.points_stdin;
+  if (points || options.format == output_format::svg || options.rotate) {
+    if (!options.headers.empty() || options.list || have_end || have_count || have_step ||
+        options.carrington || !options.trajectory.empty()) {
+      reason =
+          "points and -o svg are of one instant: no -header, list, series, -carr or "
+          "-trajectory";
+      return false;
+    }
+    if (points && options.format == output_format::fits) {
+      reason = "-o fits holds views, not points: give text, csv, json or svg";
+      return false;
+    }
+    if (options.rotate && !points) {
+      reason = "-rotate-to and -rotate-by turn points: give -point or -points -";
+      return false;
+    }
+    if (!options.have_date && !(options.points_stdin && options.format != output_format::svg)) {
+      reason = "no date given";
+      return false;
+    }
+    return true;
+  }
 
   if (!options.headers.empty()) {
     if (options.have_date || options.list || have_end || have_count || have_step ||

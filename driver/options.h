@@ -69,6 +69,19 @@ struct run_options {
   // The date as given, read again in the modern mode for the precise
   // models.
   std::string date_text;
+  // -point A,B[,C] (repeatable), -points - (one a line, an instant before
+  // it or not): points on the disk instead of the disk centre, in
+  // -from-frame (enum sundisk_point_frame), written in -to-frame (-1:
+  // every value); -rotate-to or -rotate-by turns them with -rate.  -north
+  // and -grid orient the picture of -o svg.
+  std::vector<std::vector<double>> points;
+  bool points_stdin = false;
+  int from_frame = 0, to_frame = -1;
+  bool rotate = false, rotate_to = false;
+  double rotate_t = 0, rotate_s = 0;
+  int rate = 0;
+  int north = 0;  // -north: 0 not given, 1 celestial, 2 solar
+  bool grid_carrington = false;
   // What the run should tell before it starts (a SUNDISK_SITE field the
   // command line replaced, which did not read); without "sundisk: warning: ".
   std::vector<std::string> warnings;

@@ -10,7 +10,8 @@ namespace {
 constexpr std::pair<std::string_view, output_format> names[] = {{"text", output_format::text},
                                                                 {"csv", output_format::csv},
                                                                 {"json", output_format::json},
-                                                                {"fits", output_format::fits}};
+                                                                {"fits", output_format::fits},
+                                                                {"svg", output_format::svg}};
 
 bool same_letters(std::string_view typed, std::string_view name) {
   if (typed.size() != name.size()) return false;

@@ -8,12 +8,12 @@
 
 namespace sundisk {
 
-enum class output_format { text, csv, json, fits };
+enum class output_format { text, csv, json, fits, svg };
 
 // Reads a format's name in any case; false for a name no writer has.
 bool format_from_name(std::string_view name, output_format &format);
 
-// The names, for a refusal: "text, csv, json, fits".
+// The names, for a refusal: "text, csv, json, fits, svg".
 std::string format_names();
 
 }  // namespace sundisk

@@ -519,6 +519,8 @@ void append_record(const run_context &run, const record &r, std::string &out) {
     case output_format::fits:
       append_fits(run, r, out);
       break;
+    case output_format::svg:
+      break;  // a picture, drawn by driver/svg.cpp, never a record
   }
 }
 

@@ -293,6 +293,162 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
   return out;
 }
 
+// ---- Points on the disk -------------------------------------------------------
+
+// Viewers travel to Python as the bytes of their structs, one row each:
+// made once per instant and observer, read by every point of it.
+using viewer_rows = py::array_t<std::uint8_t, py::array::c_style>;
+
+viewer_rows points_viewers(table &tab, const doubles &t, int kind, int body, int frame,
+                           bool has_velocity, const rows &values, int model, double rsun_km) {
+  const auto tt = t.unchecked<1>();
+  const auto vals = values.unchecked<2>();
+  const py::ssize_t n = tt.shape(0);
+  if (vals.shape(0) != n || vals.shape(1) != 6)
+    throw py::value_error("the observer's values are not one row of 6 per instant");
+  viewer_rows out({n, static_cast<py::ssize_t>(sizeof(sundisk_points_viewer))});
+  auto *o = reinterpret_cast<sundisk_points_viewer *>(out.mutable_data());
+  failure failed;
+  tab.run([&](sundisk_table *h) {
+    const sundisk_options options{model, rsun_km};
+    sundisk_observer who{};
+    who.kind = kind;
+    who.body = body;
+    who.frame = frame;
+    who.has_velocity = has_velocity ? 1 : 0;
+    char message[message_bytes];
+    for (py::ssize_t i = 0; i < n; ++i) {
+      who.site = {vals(i, 0), vals(i, 1), vals(i, 2)};
+      for (py::ssize_t k = 0; k < 6; ++k) who.state[k] = vals(i, k);
+      const int status =
+          sundisk_points_viewer_at(h, tt(i), &who, &options, o + i, message, sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
+        return;
+      }
+    }
+  });
+  failed.raise();
+  return out;
+}
+
+const sundisk_points_viewer *viewers_of(const viewer_rows &v) {
+  if (v.ndim() != 2 || v.shape(1) != static_cast<py::ssize_t>(sizeof(sundisk_points_viewer)))
+    throw py::value_error("not rows of viewers");
+  return reinterpret_cast<const sundisk_points_viewer *>(v.data());
+}
+
+// What the tests and the drawing read of a viewer: (t, observer lon, lat,
+// distance km, Carrington less Stonyhurst longitude, P, B0, L0, radius).
+py::array_t<double> viewer_numbers(const viewer_rows &v) {
+  const sundisk_points_viewer *w = viewers_of(v);
+  const py::ssize_t n = v.shape(0);
+  py::array_t<double> out({n, py::ssize_t{9}});
+  double *o = out.mutable_data();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const double row[9] = {w[i].t,
+                           w[i].observer_hgs[0],
+                           w[i].observer_hgs[1],
+                           w[i].observer_hgs[2],
+                           w[i].hgc_minus_hgs_deg,
+                           w[i].view.p_deg,
+                           w[i].view.b0_deg,
+                           w[i].view.l0_deg,
+                           w[i].view.radius_arcsec};
+    std::memcpy(o + 9 * i, row, sizeof row);
+  }
+  return out;
+}
+
+py::list point_field_table() {
+  const sundisk_field *f = nullptr;
+  const std::size_t n = sundisk_point_fields(&f);
+  py::list out;
+  for (std::size_t k = 0; k < n; ++k)
+    out.append(py::make_tuple(f[k].name, f[k].unit, f[k].meaning));
+  return out;
+}
+
+// The points, each with the index of its viewer (runs of one index go to
+// the library in one call): an array (field, point).  `to`, when given,
+// carries them to the viewers `to[index_to]` by the differential rotation.
+py::array_t<double> points(const viewer_rows &from, const py::array_t<std::int64_t> &index,
+                           const viewer_rows *to, const py::array_t<std::int64_t> *index_to,
+                           int rate, int frame, const doubles &a, const doubles &b,
+                           const doubles &c, bool has_c, int flags) {
+  const sundisk_points_viewer *v = viewers_of(from);
+  const sundisk_points_viewer *w = to ? viewers_of(*to) : nullptr;
+  const auto ia = a.unchecked<1>(), ib = b.unchecked<1>(), ic = c.unchecked<1>();
+  const auto idx = index.unchecked<1>();
+  const std::int64_t *jt = index_to ? index_to->data() : nullptr;
+  const py::ssize_t n = ia.shape(0);
+  if (ib.shape(0) != n || idx.shape(0) != n || (has_c && ic.shape(0) != n) ||
+      (index_to && index_to->shape(0) != n))
+    throw py::value_error("the points' arrays differ in length");
+  for (py::ssize_t i = 0; i < n; ++i)
+    if (idx(i) < 0 || idx(i) >= from.shape(0) || (jt && (jt[i] < 0 || jt[i] >= to->shape(0))))
+      throw py::value_error("a point's viewer index is out of range");
+  const std::size_t fields = sizeof(sundisk_point) / sizeof(double);
+  py::array_t<double> out({static_cast<py::ssize_t>(fields), n});
+  double *o = out.mutable_data();
+  failure failed;
+  {
+    py::gil_scoped_release nogil;
+    // Through a small buffer that stays in the cache, into the rows of out.
+    constexpr py::ssize_t chunk = 2048;
+    std::vector<sundisk_point> work(chunk);
+    char message[message_bytes];
+    for (py::ssize_t i = 0; i < n;) {
+      py::ssize_t j = i + 1;
+      while (j < n && j - i < chunk && idx(j) == idx(i) && (!jt || jt[j] == jt[i])) ++j;
+      const std::size_t count = static_cast<std::size_t>(j - i);
+      const double *third = has_c ? ic.data(i) : nullptr;
+      const int status =
+          w ? sundisk_points_rotate(v + idx(i), w + jt[i], rate, frame, count, ia.data(i),
+                                    ib.data(i), third, flags, work.data(), message, sizeof message)
+            : sundisk_points_convert(v + idx(i), frame, count, ia.data(i), ib.data(i), third, flags,
+                                     work.data(), message, sizeof message);
+      if (status != SUNDISK_OK && failed.status == SUNDISK_OK) {
+        // The library numbers points within its call; Python's are global.
+        std::string text = message;
+        if (text.rfind("point ", 0) == 0) {
+          const std::size_t space = text.find(' ', 6);
+          const std::size_t local = std::stoul(text.substr(6, space - 6));
+          text =
+              "point " + std::to_string(static_cast<std::size_t>(i) + local) + text.substr(space);
+        }
+        failed = {status, text};
+      }
+      for (std::size_t k = 0; k < fields; ++k) {
+        double *row = o + static_cast<py::ssize_t>(k) * n + i;
+        for (std::size_t m = 0; m < count; ++m) row[m] = (&work[m].hpc_x_arcsec)[k];
+      }
+      i = j;
+    }
+  }
+  failed.raise();
+  return out;
+}
+
+py::object name_number(int (*from_name)(const char *, int *), const std::string &name) {
+  int value = 0;
+  if (name.find('\0') != std::string::npos || from_name(name.c_str(), &value) != SUNDISK_OK)
+    return py::none();
+  return py::int_(value);
+}
+
+py::array_t<double> differential_rotation(int rate, const doubles &lat, const doubles &duration) {
+  const auto la = lat.unchecked<1>(), du = duration.unchecked<1>();
+  const py::ssize_t n = la.shape(0);
+  if (du.shape(0) != n) throw py::value_error("latitudes and durations differ in length");
+  py::array_t<double> out(n);
+  double *o = out.mutable_data();
+  for (py::ssize_t i = 0; i < n; ++i)
+    if (sundisk_differential_rotation(rate, la(i), du(i), o + i) != SUNDISK_OK)
+      throw py::value_error("unknown rotation rate " + std::to_string(rate));
+  return out;
+}
+
 // ---- Headers --------------------------------------------------------------------
 
 py::dict observer_dict(const sundisk_observer &o) {
@@ -635,6 +791,44 @@ PYBIND11_MODULE(_sundisk, m) {
         py::arg("model"), py::arg("rsun_km"),
         "One observer's view at each instant of a 1-D array (sundisk_observe_from); shape "
         "(fields, n).  values (n, 6): each instant's site (lon, lat, alt) or state.");
+  m.def("points_viewers", &points_viewers, py::arg("table"), py::arg("t"), py::arg("kind"),
+        py::arg("body"), py::arg("frame"), py::arg("has_velocity"), py::arg("values"),
+        py::arg("model"), py::arg("rsun_km"),
+        "One viewer per instant (sundisk_points_viewer_at), as rows of bytes.");
+  m.def("viewer_numbers", &viewer_numbers, py::arg("viewers"),
+        "Each viewer's t, Stonyhurst lon, lat, distance km, hgc - hgs lon, P, B0, L0, radius.");
+  m.def("point_fields", &point_field_table,
+        "The members of a point, in order, from the library's table: (name, unit, meaning).");
+  m.def(
+      "convert_points",
+      [](const viewer_rows &v, const py::array_t<std::int64_t> &index, int frame, const doubles &a,
+         const doubles &b, const doubles &c, bool has_c,
+         int flags) { return points(v, index, nullptr, nullptr, 0, frame, a, b, c, has_c, flags); },
+      py::arg("viewers"), py::arg("index"), py::arg("frame"), py::arg("a"), py::arg("b"),
+      py::arg("c"), py::arg("has_c"), py::arg("flags"),
+      "Points of viewers[index] in every frame (sundisk_points_convert): shape (fields, n).");
+  m.def(
+      "rotate_points",
+      [](const viewer_rows &v, const py::array_t<std::int64_t> &index, const viewer_rows &to,
+         const py::array_t<std::int64_t> &index_to, int rate, int frame, const doubles &a,
+         const doubles &b, const doubles &c, bool has_c, int flags) {
+        return points(v, index, &to, &index_to, rate, frame, a, b, c, has_c, flags);
+      },
+      py::arg("viewers"), py::arg("index"), py::arg("to"), py::arg("index_to"), py::arg("rate"),
+      py::arg("frame"), py::arg("a"), py::arg("b"), py::arg("c"), py::arg("has_c"),
+      py::arg("flags"), "Points turned to the viewers to[index_to] (sundisk_points_rotate).");
+  m.def(
+      "point_frame_from_name",
+      [](const std::string &name) { return name_number(sundisk_point_frame_from_name, name); },
+      py::arg("name"), "The number of a point frame ('hpc', 'hgs', 'hgc', 'hcc'), or None.");
+  m.def(
+      "rate_from_name",
+      [](const std::string &name) { return name_number(sundisk_rate_from_name, name); },
+      py::arg("name"), "The number of a rotation rate ('howard', 'snodgrass', 'allen'), or None.");
+  m.def("differential_rotation", &differential_rotation, py::arg("rate"), py::arg("lat_deg"),
+        py::arg("duration_s"),
+        "The sidereal turn in longitude, deg (sundisk_differential_rotation).");
+  m.attr("POINTS_CELESTIAL_NORTH") = SUNDISK_POINTS_CELESTIAL_NORTH;
   m.def("read_header", &read_header, py::arg("bytes"), py::arg("choice"),
         "The instant, the observer sets and the chosen observer of a FITS header "
         "(sundisk_header_read): a FITS file's bytes or 80-character cards, one a line.");

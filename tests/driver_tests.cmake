@@ -38,3 +38,14 @@ if(NOT pytest_missing)
   set_tests_properties(docs_test PROPERTIES TIMEOUT 300 ENVIRONMENT
     "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR}")
 endif()
+
+# The picture of the disk (-o svg) rendered by rsvg-convert and headless
+# Chromium: the disk's centre, its north pole, the grid's centre and the
+# limb where P, B0 and the radius put them.
+if(NOT pytest_missing)
+  add_test(NAME svg_render_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_svg_render.py)
+  set_tests_properties(svg_render_test PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "SUNDISK_BINARY=$<TARGET_FILE:sundisk>;PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR};SUNDISK_RENDER_DIR=${CMAKE_BINARY_DIR}/svg-render")
+endif()

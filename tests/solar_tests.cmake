@@ -108,3 +108,17 @@ sundisk_add_test(solar_selftest_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_selftest_
 if(TARGET sundisk_tables)
   add_dependencies(solar_selftest_test sundisk_tables)
 endif()
+
+# Points on the disk: the conversions, their failures and the rotation
+# in-process; against sunpy's frames, diff_rot and solar_rotate_coordinate.
+sundisk_add_test(solar_points_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_points_test.cpp)
+if(TARGET sundisk_tables)
+  add_dependencies(solar_points_test sundisk_tables)
+endif()
+if(NOT peers_missing)
+  add_test(NAME points_sunpy_test
+    COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
+            ${CMAKE_CURRENT_SOURCE_DIR}/python/test_points_sunpy.py)
+  set_tests_properties(points_sunpy_test PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "PYTHONPATH=${CMAKE_BINARY_DIR}/${SUNDISK_PYTHON_INSTALL_DIR};SUNDISK_BINARY=$<TARGET_FILE:sundisk>")
+endif()

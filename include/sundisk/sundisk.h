@@ -6,6 +6,7 @@
  *   sundisk/frames.h      the coordinate frames of solar physics, conversions
  *   sundisk/header.h      FITS headers: their instant, observer and check
  *   sundisk/trajectory.h  spacecraft trajectories (CSV, CCSDS OEM) interpolated
+ *   sundisk/points.h      points on the disk: image and heliographic coordinates, rotation
  *
  * Two faces over one core: the historical functions (sscan_time, pleph,
  * gc_observer_ephem, ...) share one record and one open table and print
@@ -21,5 +22,6 @@
 #include <sundisk/frames.h>
 #include <sundisk/header.h>
 #include <sundisk/trajectory.h>
+#include <sundisk/points.h>
 
 #endif /* SUNDISK_SUNDISK_H */

@@ -32,6 +32,12 @@ Observers
     ``State(frame, position, velocity=None)`` in one of :data:`FRAMES`
     (km and km/s; hgs and hgc: degrees, degrees, km); arrays broadcast
     against the times.  The result is an ``ObserverView(epoch_s, view)``.
+Points
+    ``convert_points(times, a, b, from_frame=..., to_frame=..., observer=...)``:
+    helioprojective, heliographic (Stonyhurst, Carrington) and heliocentric
+    coordinates of points on the disk, with mu, the distance from the limb,
+    the position angle and whether each lies on the visible disk;
+    ``rotate_points`` turns them with the differential rotation.
 Models
     ``"classic"`` (prime meridian 84.1 deg at J2000, geometric directions,
     a rigidly rotating Earth), ``"iau"`` (IAU 2015 meridian, light time from
@@ -63,6 +69,8 @@ from . import _config
 from ._observe import (MODELS, NOMINAL_RSUN_KM, Observation, ObserverView, View, carrington_time,
                        observe)
 from ._observers import BODIES, FRAMES, HeaderInfo, Site, State, read_header
+from ._points import (POINT_FRAMES, RATES, Points, convert_points, differential_rotation,
+                      rotate_points, viewer_numbers)
 from ._sites import DEFAULT_ALT_M, DEFAULT_LAT_DEG, DEFAULT_LON_DEG, read_site
 from ._sundisk import EphemerisError
 from ._tables import Body, Table, default_table_path
@@ -70,7 +78,7 @@ from ._times import (EPOCH_JD, SCALES, TIME_FORMATS, format_time, parse_time, to
                      to_epoch)
 
 EphemerisError.__module__ = __name__
-for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table):
+for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table, Points):
     _public.__module__ = __name__
 del _public
 
@@ -84,17 +92,24 @@ __all__ = [
     "HeaderInfo",
     "Observation",
     "ObserverView",
+    "POINT_FRAMES",
+    "Points",
+    "RATES",
     "Site",
     "State",
     "Table",
     "View",
     "carrington_time",
+    "convert_points",
     "default_table_path",
+    "differential_rotation",
     "format_time",
     "observe",
     "parse_time",
     "read_header",
     "read_site",
+    "rotate_points",
     "to_datetime64",
     "to_epoch",
+    "viewer_numbers",
 ]
