@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string a = args[i].c_str();
     if (a == "--") break;
-    if (a == "-h" || a == "--help" || a == "--version") informative = true;
+    if (a == "-h" || a == "--help" || a == "--version" || a == "--selftest") informative = true;
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string a = args[i].c_str();
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (std::string(args[k].c_str()) == "-") return 0;
       break;
     }
-    if (a == "-h" || a == "--help" || a == "--version") informative = true;
+    if (a == "-h" || a == "--help" || a == "--version" || a == "--selftest") informative = true;
     // Both spellings, the value apart or after '='.
     const std::size_t equals = a[0] == '-' ? a.find('=') : std::string::npos;
     const std::string name = canonical(a.substr(0, equals));

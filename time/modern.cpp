@@ -13,8 +13,14 @@ namespace {
 
 constexpr double day_s = sundisk::seconds_per_day;
 
+// Beyond +-2^53 days (and for NaN) a day number means nothing; the
+// bound keeps the conversion defined, and the callers refuse such times.
 std::int64_t day_of(double clock_s) noexcept {
-  return static_cast<std::int64_t>(std::floor(clock_s / day_s));
+  constexpr double most = 9007199254740992.0;
+  const double d = std::floor(clock_s / day_s);
+  if (!(d > -most)) return -static_cast<std::int64_t>(most);
+  if (!(d < most)) return static_cast<std::int64_t>(most);
+  return static_cast<std::int64_t>(d);
 }
 
 // Espenak & Meeus (2006), "Polynomial expressions for Delta T", as NASA
