@@ -29,6 +29,8 @@ void put_message(char *message, std::size_t size, const std::string &text) noexc
 
 extern "C" void gc_observer_ephem(double *pos, double *vel, double t, double lat, double lon,
                                   double alt) noexcept {
+  // Nowhere to write is nothing to do, not a crash.
+  if (pos == nullptr || vel == nullptr) return;
   const sundisk::site_vectors s = sundisk::rigid_earth_site(t, lat, lon, alt);
   for (int k = 0; k < 3; ++k) {
     pos[k] = s.pos[k];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstdio>
 
 #include "solar/constants.h"
@@ -21,6 +22,24 @@ constexpr int max_steps = 30;
 // Less than the step of a Julian date held in one double (40 us), so that
 // each nudge below moves the instant.
 constexpr double nudge_s = 2e-5;
+
+std::string rotation_text(double rotation) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", rotation);
+  return text;
+}
+
+// A Julian date of the table's scale as YYYY-MM-DD (proleptic Gregorian).
+std::string calendar_date(double jd_tt) {
+  double t = 0;
+  sundisk_civil c{};
+  if (sundisk_time_from_jd(jd_tt, 0.0, SUNDISK_TT, &t) != SUNDISK_OK ||
+      sundisk_time_civil(t, "TT", &c) != SUNDISK_OK)
+    return "?";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
+  return text;
+}
 
 // From an instant within the tolerance of the crossing, the first at which
 // the number is reached: a rotation's start then says rotation N, never
@@ -55,12 +74,11 @@ int carrington_time(ephemeris::source &table, double rotation, const sundisk_opt
   for (int step = 0; step < max_steps; ++step) {
     if (const int status = observe_earth(table, guess, options, earth, message)) {
       if (status != SUNDISK_OUTSIDE_TABLE) return status;
-      const double first = table.first_jd(), last = table.last_jd();
-      char text[256];
-      std::snprintf(text, sizeof text,
-                    "\nCarrington rotation %.6f lies outside the table %s (JD %.1f to %.1f)",
-                    rotation, table.path().c_str(), first, last);
-      message += text;
+      // Named in calendar dates: the reader's own words give a Julian date
+      // of the guess, which no user asked for.
+      message = "Carrington rotation " + rotation_text(rotation) + " lies outside the table " +
+                table.path() + " (" + calendar_date(table.first_jd()) + " to " +
+                calendar_date(table.last_jd()) + ")";
       return status;
     }
     // The number grows by one per mean rotation; its rate as seen from the

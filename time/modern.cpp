@@ -13,10 +13,11 @@ namespace {
 
 constexpr double day_s = sundisk::seconds_per_day;
 
-// Beyond +-2^53 days (and for NaN) a day number means nothing; the
-// bound keeps the conversion defined, and the callers refuse such times.
+// Beyond 10^12 days (and for NaN) a day number means nothing; the bound
+// keeps the conversion and the seconds of such days (10^12 x 86400) within
+// 64 bits, and the callers refuse such times.
 std::int64_t day_of(double clock_s) noexcept {
-  constexpr double most = 9007199254740992.0;
+  constexpr double most = 1e12;
   const double d = std::floor(clock_s / day_s);
   if (!(d > -most)) return -static_cast<std::int64_t>(most);
   if (!(d < most)) return static_cast<std::int64_t>(most);

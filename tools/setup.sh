@@ -13,7 +13,7 @@ sundisk_run_packages=(
 # What the tests add (./test): DE200 for the tables read beside the
 # default, GoogleTest, the benchmarks, clang's libFuzzer, pkg-config and
 # man for the installation, the Python module and its peers, a virtual
-# environment for pip.
+# environment for pip, and two renderers of the disk's picture.
 sundisk_test_packages=(
   casacore-data-jpl-de200
   libgtest-dev libbenchmark-dev
@@ -21,6 +21,7 @@ sundisk_test_packages=(
   pkg-config man-db
   python3-pytest python3-numpy python3-erfa python3-astropy python3-sunpy
   pybind11-dev python3-pybind11 python3-venv python3-setuptools python3-wheel
+  librsvg2-bin chromium
 )
 
 # sundisk_install_packages PACKAGE...: install those not installed yet.

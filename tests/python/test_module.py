@@ -517,7 +517,10 @@ def test_an_instant_outside_the_table_is_an_ephemeris_error(capfd):
     assert isinstance(e.value, RuntimeError)
     assert str(e.value).startswith("Requested JED not within ephemeris limits:\n2433282.5")
     assert "2436912.500000 || > 2473488.500000" in str(e.value)
-    with pytest.raises(sundisk.EphemerisError, match="not within ephemeris limits"):
+    # A rotation's refusal names the table's span in calendar dates.
+    with pytest.raises(sundisk.EphemerisError,
+                       match=r"Carrington rotation 1000.000000 lies outside the table .* "
+                             r"\(1959-12-10 to 2060-01-30\)"):
         sundisk.carrington_time(1000)
     with pytest.raises(ValueError, match="not finite"):
         sundisk.observe(float("nan"), time_format="tai")
