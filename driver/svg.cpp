@@ -178,9 +178,8 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
   // corners the axis's ends reach least.
   const std::string top[] = {page.instant,
                              "viewer: " + page.viewer + " \xc2\xb7 model: " + page.model};
-  const std::string bottom[] = {
-      numbers,
-      d.celestial_north ? "celestial north up, east left" : "solar north up, solar east left"};
+  const std::string bottom[] = {numbers, d.celestial_north ? "celestial north up, east left"
+                                                           : "solar north up, solar east left"};
   for (int k = 0; k < 2; ++k) text(out, font, (1.6 + 1.3 * k) * font, top[k], label_style.c_str());
   for (int k = 0; k < 2; ++k)
     text(out, page.size_px - font, page.size_px - (2.9 - 1.3 * k) * font, bottom[k],

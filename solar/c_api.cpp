@@ -158,15 +158,7 @@ extern "C" int sundisk_observe_from(sundisk_table *table, double t,
       status = SUNDISK_BAD_OPTION;
     } else {
       if (observer != nullptr) {
-        using kind = sundisk::observer_spec::kind;
-        constexpr kind kinds[] = {kind::earth_centre, kind::site, kind::body, kind::state};
-        spec.what = kinds[observer->kind];
-        spec.site = observer->site;
-        spec.body = observer->body;
-        spec.frame = observer->frame;
-        for (int k = 0; k < 6; ++k) spec.state[k] = observer->state[k];
-        spec.has_velocity = observer->has_velocity != 0;
-        spec.barycentric = observer->barycentric != 0;
+        spec = sundisk::spec_of(*observer);
       }
       status = sundisk::observe_from(sundisk::ephemeris::core_of(*table), t, spec,
                                      sundisk::resolved(options), v, text);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "solar/constants.h"
+#include "solar/names.h"
 #include "solar/observe.h"
 
 namespace sundisk {
@@ -354,18 +355,7 @@ int check_epoch(const frame_epoch &e, std::string &message) {
 }  // namespace
 
 bool frame_from_name(std::string_view name, int &frame) {
-  for (const auto &[n, f] : names) {
-    const std::string_view known = n;
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < known.size() && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(name[k])) == known[k];
-    if (same) {
-      frame = f;
-      return true;
-    }
-  }
-  return false;
+  return value_of_name(names, name, frame);
 }
 
 const char *frame_name(int frame) {

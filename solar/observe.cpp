@@ -12,6 +12,7 @@
 #include "solar/disk.h"
 #include "solar/eop.h"
 #include "solar/frames.h"
+#include "solar/names.h"
 #include "solar/site.h"
 
 namespace sundisk {
@@ -112,8 +113,8 @@ sundisk_view view_from(const instant_frame &f, const double r[3], const double v
     view = sun_disk_centre(r, v, f.q.carr0, f.q.meridian, longitude);
   } else {
     // TDB days since J2000, less the light time: whole days kept apart.
-    const double meridian = iau_meridian_rad(
-        f.tdb.whole - j2000_jd, f.tdb.fraction - light_s / seconds_per_day);
+    const double meridian =
+        iau_meridian_rad(f.tdb.whole - j2000_jd, f.tdb.fraction - light_s / seconds_per_day);
     view = sun_disk_centre(retarded, v, f.q.carr0, meridian);
     if (f.options.model == SUNDISK_MODEL_ALMANAC) {
       // The disk centre is where the aberrated direction to the Sun meets
@@ -154,17 +155,7 @@ bool model_from_name(std::string_view name, int &model) {
   constexpr std::pair<std::string_view, int> names[] = {{"classic", SUNDISK_MODEL_CLASSIC},
                                                         {"iau", SUNDISK_MODEL_IAU},
                                                         {"almanac", SUNDISK_MODEL_ALMANAC}};
-  for (const auto &[n, m] : names) {
-    if (n.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < n.size() && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(name[k])) == n[k];
-    if (same) {
-      model = m;
-      return true;
-    }
-  }
-  return false;
+  return value_of_name(names, name, model);
 }
 
 const char *model_name(int model) {
@@ -243,7 +234,7 @@ int frame_at(ephemeris::source &table, double t, const sundisk_options &options,
     f.sun_bary_v[k] = states.sun_from_barycentre[k + 3] * mps_per_au_per_day;
   }
   pole_of_date(options.model == SUNDISK_MODEL_CLASSIC ? f.q.jd_tt - j2000_jd
-                                                     : (f.q.tt.whole - j2000_jd) + f.q.tt.fraction,
+                                                      : (f.q.tt.whole - j2000_jd) + f.q.tt.fraction,
                states, f.pole);
   return SUNDISK_OK;
 }
@@ -375,9 +366,8 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
       if (observer.body == SUNDISK_EARTH) break;
       double au[6];
       // One double: a body's state moves by at most a metre in its step.
-      if (const int status =
-              table.state(observer.body, SUNDISK_SUN, false, f.tdb.whole + f.tdb.fraction, au,
-                          message))
+      if (const int status = table.state(observer.body, SUNDISK_SUN, false,
+                                         f.tdb.whole + f.tdb.fraction, au, message))
         return status;
       for (int k = 0; k < 3; ++k) {
         at[k] = au[k] * metres_per_au;

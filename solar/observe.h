@@ -71,6 +71,22 @@ struct observer_spec {
   bool barycentric = false;        // an icrf state: from the barycentre, not the Sun
 };
 
+// The core's observer of a C one whose kind is valid (the C faces check
+// it first).
+inline observer_spec spec_of(const sundisk_observer &observer) {
+  using kind = observer_spec::kind;
+  constexpr kind kinds[] = {kind::earth_centre, kind::site, kind::body, kind::state};
+  observer_spec spec;
+  spec.what = kinds[observer.kind];
+  spec.site = observer.site;
+  spec.body = observer.body;
+  spec.frame = observer.frame;
+  for (int k = 0; k < 6; ++k) spec.state[k] = observer.state[k];
+  spec.has_velocity = observer.has_velocity != 0;
+  spec.barycentric = observer.barycentric != 0;
+  return spec;
+}
+
 // The view from one observer at epoch time t: a sundisk_status, with the
 // message and the view zero on failure.  Without a velocity the view has
 // no aberration and NaN velocities (the almanac model is refused); off the

@@ -11,6 +11,7 @@
 
 #include "solar/constants.h"
 #include "solar/frames.h"
+#include "solar/names.h"
 
 namespace sundisk {
 
@@ -43,18 +44,7 @@ constexpr rate_terms rates[] = {{2.894 * urad, -0.428 * urad, -0.370 * urad},
 
 template <std::size_t N>
 bool find(const std::pair<const char *, int> (&names)[N], std::string_view name, int &value) {
-  for (const auto &[n, v] : names) {
-    const std::string_view known = n;
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < known.size() && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(name[k])) == known[k];
-    if (same) {
-      value = v;
-      return true;
-    }
-  }
-  return false;
+  return value_of_name(names, name, value);
 }
 
 template <std::size_t N>
@@ -666,15 +656,7 @@ extern "C" int sundisk_points_viewer_at(sundisk_table *table, double t,
         why = "unknown kind of observer " + std::to_string(observer->kind);
         return int{SUNDISK_BAD_OPTION};
       }
-      using kind = sundisk::observer_spec::kind;
-      constexpr kind kinds[] = {kind::earth_centre, kind::site, kind::body, kind::state};
-      spec.what = kinds[observer->kind];
-      spec.site = observer->site;
-      spec.body = observer->body;
-      spec.frame = observer->frame;
-      for (int k = 0; k < 6; ++k) spec.state[k] = observer->state[k];
-      spec.has_velocity = observer->has_velocity != 0;
-      spec.barycentric = observer->barycentric != 0;
+      spec = sundisk::spec_of(*observer);
     }
     return sundisk::points_viewer(sundisk::ephemeris::core_of(*table), t, spec,
                                   sundisk::resolved(options), *viewer, why);

@@ -87,8 +87,7 @@ double espenak_meeus(double year, double y) noexcept {
   if (year < 2005) {
     const double t = y - 2000.0;
     return 63.86 +
-           t * (0.3345 +
-                t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + t * 0.00002373599))));
+           t * (0.3345 + t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + t * 0.00002373599))));
   }
   if (year < 2050) {
     const double t = y - 2000.0;
