@@ -42,7 +42,7 @@ endif()
 # The picture of the disk (-o svg) rendered by rsvg-convert and headless
 # Chromium: the disk's centre, its north pole, the grid's centre and the
 # limb where P, B0 and the radius put them.
-if(NOT pytest_missing)
+if(NOT pytest_missing AND TARGET _sundisk)
   add_test(NAME svg_render_test
     COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_svg_render.py)

@@ -115,7 +115,8 @@ sundisk_add_test(solar_points_test ${CMAKE_CURRENT_SOURCE_DIR}/solar_points_test
 if(TARGET sundisk_tables)
   add_dependencies(solar_points_test sundisk_tables)
 endif()
-if(NOT peers_missing)
+# Both need the Python module, which sanitizer builds leave out.
+if(NOT peers_missing AND TARGET _sundisk)
   add_test(NAME points_sunpy_test
     COMMAND ${SUNDISK_PYTHON} -m pytest -q -p no:cacheprovider
             ${CMAKE_CURRENT_SOURCE_DIR}/python/test_points_sunpy.py)
