@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       earth_view = v == "earth";
     }
   }
-  // Runs whose instants or observer come from files (a header, a
-  // trajectory) write what those files give; only the statuses and the
-  // refusals are checked for them.
+  // Runs that read a file besides the table (a header, a trajectory, an
+  // Earth-orientation file) write what those files allow; only the
+  // statuses and the refusals are checked for them.
   bool from_files = false;
   for (const std::string &a : args)
-    for (const char *option : {"-header", "-trajectory", "-check"})
+    for (const char *option : {"-header", "-trajectory", "-check", "-eop"})
       from_files = from_files || a.rfind(option, 0) == 0 || a.rfind(std::string("-") + option, 0) == 0;
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
