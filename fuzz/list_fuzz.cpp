@@ -6,6 +6,7 @@
 //
 // The first byte chooses the size of the reads (1 to 256 bytes); the rest
 // is the list.
+#include <cctype>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -80,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(pieces[k].line == whole[k].line);
     check(pieces[k].input == whole[k].input);
     check(pieces[k].error == whole[k].error);
-    check(pieces[k].error.empty() ? pieces[k].t == whole[k].t : true);
+    // 'now' reads the clock, which moves between the two readings.
+    std::string folded = whole[k].input;
+    for (char &c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool clock = folded.find("now") != std::string::npos;
+    check(pieces[k].error.empty() && !clock ? pieces[k].t == whole[k].t : true);
   }
   return 0;
 }
