@@ -27,7 +27,7 @@ const sundisk_view &viewed(const run_context &context, const observation &o) {
 // hgc to 1e-8 deg, a test pins it); the almanac model's are apparent, so
 // its cards take the iau model's, the same model less the aberration.
 bool place_viewer(const run_context &context, ephemeris::source &table, double t,
-                  const observer_spec &spec, const observation &o, const observer_where &where,
+                  const vantage &viewer, const observation &o, const observer_where &where,
                   viewer_place &place, std::string &message) {
   if (context.options.model == SUNDISK_MODEL_ALMANAC) {
     sundisk_options geometric = context.options;
@@ -36,7 +36,7 @@ bool place_viewer(const run_context &context, ephemeris::source &table, double t
     const int status =
         context.observer.empty()
             ? observe(table, t, context.site, geometric, g, message)
-            : observe_from(table, t, spec, geometric, g.site, nullptr, message, &g.earth);
+            : observe_from(table, t, viewer, geometric, g.site, nullptr, message, &g.earth);
     if (status != SUNDISK_OK) return false;
     place = place_of_view(viewed(context, g));
   } else {
@@ -75,7 +75,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
   observer_where where;
   std::string message;
   trajectory_cursor cursor;
-  observer_spec spec = context.observer_spec_;
+  vantage viewer = context.vantage_;
   const bool fits = context.format == output_format::fits;
   for (const item *i = first; i != last; ++i) {
     record r;
@@ -91,14 +91,15 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
       continue;
     }
     int status = SUNDISK_OK;
-    if (context.states) status = trajectory_observer(*context.states, i->t, cursor, spec, message);
+    if (context.states)
+      status = trajectory_observer(*context.states, i->t, cursor, viewer, message);
     if (status == SUNDISK_OK)
       status = context.observer.empty() ? observe(table, i->t, context.site, context.options, o,
                                                   message, fits ? &where : nullptr)
-                                        : observe_from(table, i->t, spec, context.options, o.site,
+                                        : observe_from(table, i->t, viewer, context.options, o.site,
                                                        fits ? &where : nullptr, message, &o.earth);
     if (status == SUNDISK_OK && fits &&
-        !place_viewer(context, table, i->t, spec, o, where, r.place, message))
+        !place_viewer(context, table, i->t, viewer, o, where, r.place, message))
       status = SUNDISK_INTERNAL;
     if (status == SUNDISK_OK) {
       r.o = &o;

@@ -137,7 +137,7 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.list = options.list;
   if (options.have_observer) {
     context.observer = options.observer_name;
-    context.observer_spec_ = options.observer;
+    context.vantage_ = options.observer;
   }
   if (!options.trajectory.empty()) {
     trajectory_options read;

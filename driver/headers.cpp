@@ -107,7 +107,7 @@ int run_headers(const run_options &options, const run_context &context, std::FIL
     }
     run_context one = context;
     one.observer = path + ":" + chosen;
-    one.observer_spec_ = info.observer;
+    one.vantage_ = info.observer;
     observation o;
     const int status = observe_from(ephemeris::core_of(*table), info.t, info.observer,
                                     context.options, o.site, nullptr, message, &o.earth);

@@ -449,7 +449,7 @@ constexpr std::pair<std::string_view, int> body_names[] = {
     {"emb", SUNDISK_EARTH_MOON_BARYCENTRE},
 };
 
-std::string_view frame_or_body_name(const observer_spec &observer) {
+std::string_view frame_or_body_name(const vantage &observer) {
   for (const auto &[name, body] : body_names)
     if (body == observer.body) return name;
   return "body";
@@ -464,12 +464,12 @@ bool same_letters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool read_body(std::string_view what, std::string_view text, observer_spec &observer,
+bool read_body(std::string_view what, std::string_view text, vantage &observer,
                std::string &reason) {
   for (const auto &[name, body] : body_names)
     if (same_letters(text, name)) {
-      observer = observer_spec{};
-      observer.what = observer_spec::kind::body;
+      observer = vantage{};
+      observer.what = vantage::kind::body;
       observer.body = body;
       return true;
     }
@@ -480,7 +480,7 @@ bool read_body(std::string_view what, std::string_view text, observer_spec &obse
   return false;
 }
 
-bool read_state(std::string_view what, std::string_view text, observer_spec &observer,
+bool read_state(std::string_view what, std::string_view text, vantage &observer,
                 std::string &reason) {
   const auto colon = text.find(':');
   int frame = 0;
@@ -514,8 +514,8 @@ bool read_state(std::string_view what, std::string_view text, observer_spec &obs
              "velocity, km and km/s; degrees for the longitude and latitude of hgs and hgc)";
     return false;
   }
-  observer = observer_spec{};
-  observer.what = observer_spec::kind::state;
+  observer = vantage{};
+  observer.what = vantage::kind::state;
   observer.frame = frame;
   for (int k = 0; k < 6; ++k) observer.state[k] = v[k];
   observer.has_velocity = n == 6;
@@ -896,7 +896,7 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
     return false;
   }
   if (options.have_observer && options.trajectory.empty() &&
-      options.observer.what == observer_spec::kind::state && !options.observer.has_velocity &&
+      options.observer.what == vantage::kind::state && !options.observer.has_velocity &&
       options.model.model == SUNDISK_MODEL_ALMANAC) {
     reason = "-model almanac aberrates by the observer's velocity: give it in -obs (six numbers)";
     return false;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/output_format.h"
-#include "solar/observe.h"
 #include "driver/writers.h"
+#include "solar/observe.h"
 
 namespace sundisk {
 
@@ -39,8 +39,8 @@ struct run_options {
   output_format format = output_format::text;
   int threads = 1;  // 0: every core
   sundisk_options model{SUNDISK_MODEL_CLASSIC, 695700.0};
-  bool extended = false;  // -x: P and the radius in the text report
-  viewpoint view = viewpoint::site;  // -view: whose cards FITS writes
+  bool extended = false;              // -x: P and the radius in the text report
+  viewpoint view = viewpoint::site;   // -view: whose cards FITS writes
   std::string date_key = "DATE-OBS";  // -datekey: the FITS card of the instant
   int digits = default_time_digits;   // -digits: decimals of time_utc
   // -carr: the instant is when this Carrington number is reached.
@@ -49,7 +49,7 @@ struct run_options {
   // -from, -obs: who views instead of the site (the Earth's centre stays
   // the first viewpoint); its name for the records ("mars", "hgs").
   bool have_observer = false;
-  observer_spec observer;
+  vantage observer;
   std::string observer_name;
   // -trajectory: the observer's states from a file (CSV or CCSDS OEM),
   // with -obs-frame and -obs-units for a CSV file that does not say.
@@ -119,9 +119,9 @@ bool read_altitude(std::string_view what, std::string_view text, double &m, std:
 bool read_duration(std::string_view what, std::string_view text, double &s, std::string &reason);
 // -from's BODY (mercury … pluto, moon, earth, emb; any case) and -obs's
 // FRAME:A,B,C[,VA,VB,VC].
-bool read_body(std::string_view what, std::string_view text, observer_spec &observer,
+bool read_body(std::string_view what, std::string_view text, vantage &observer,
                std::string &reason);
-bool read_state(std::string_view what, std::string_view text, observer_spec &observer,
+bool read_state(std::string_view what, std::string_view text, vantage &observer,
                 std::string &reason);
 
 // The shortest step of a series: the clock's resolution is finer, but

@@ -342,7 +342,7 @@ int run_points(const run_options &options, const run_context &context, std::FILE
     std::fprintf(err, "sundisk: %s\n", text);
     return exit_ephemeris_failed;
   }
-  observer_spec who;  // the Earth's centre, as sunpy's observer="earth"
+  vantage who;  // the Earth's centre, as sunpy's observer="earth"
   std::string viewer_name = "the Earth's centre";
   if (options.have_observer) {
     who = options.observer;

@@ -50,7 +50,7 @@ std::string disk_svg(const disk_drawing &d, const std::vector<svg_point> &points
 // text empty on failure.
 struct picture_request {
   double t = 0;
-  observer_spec observer;
+  vantage observer;
   sundisk_options options{SUNDISK_MODEL_CLASSIC, 695700.0};
   bool carrington = false;      // the grid's longitudes
   bool celestial_north = true;  // else solar north up

@@ -39,20 +39,20 @@ struct run_context {
   // Who the second viewpoint is: empty for the site; else the observer of
   // -from or -obs, by that name ("mars", "hgs"), with its place.
   std::string observer;
-  observer_spec observer_spec_;
+  vantage vantage_;
   // The observer's states, when they come from a file (-trajectory).
   std::shared_ptr<const trajectory> states;
   viewpoint view = viewpoint::site;   // FITS: whose block
   std::string date_key = "DATE-OBS";  // FITS: the card of the instant
   int digits = default_time_digits;   // decimals of time_utc, at least
-  bool list = false;  // records name their line and its text
+  bool list = false;                  // records name their line and its text
 };
 
 // Where the viewer of a FITS block stood, as the pipeline placed it:
 // geometric positions in every model (no aberration).
 struct viewer_place {
   bool known = false;
-  double dsun_m = 0;                // from the Sun's centre
+  double dsun_m = 0;                  // from the Sun's centre
   double hgln_deg = 0, hglt_deg = 0;  // Stonyhurst
   double crln_deg = 0, crlt_deg = 0;  // Carrington, the viewer's own
   double carrington = 0;              // the number CRLN belongs to

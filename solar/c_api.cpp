@@ -148,7 +148,7 @@ extern "C" int sundisk_observe_from(sundisk_table *table, double t,
   int status = SUNDISK_INTERNAL;
   try {
     std::string text;
-    sundisk::observer_spec spec;
+    sundisk::vantage viewer;
     if (table == nullptr) {
       text = "no ephemeris table";
       status = SUNDISK_NULL_ARGUMENT;
@@ -158,9 +158,9 @@ extern "C" int sundisk_observe_from(sundisk_table *table, double t,
       status = SUNDISK_BAD_OPTION;
     } else {
       if (observer != nullptr) {
-        spec = sundisk::spec_of(*observer);
+        viewer = sundisk::vantage_of(*observer);
       }
-      status = sundisk::observe_from(sundisk::ephemeris::core_of(*table), t, spec,
+      status = sundisk::observe_from(sundisk::ephemeris::core_of(*table), t, viewer,
                                      sundisk::resolved(options), v, text);
     }
     put_message(message, size, status == SUNDISK_OK ? std::string() : text);

@@ -81,8 +81,8 @@ int parse_card(std::string_view c, int index, card &out, std::string &message) {
     const auto u = static_cast<unsigned char>(ch);
     if (u < 32 || u > 126) {
       char text[96];
-      std::snprintf(text, sizeof text, "card %d holds the byte 0x%02X, which is not printable ASCII",
-                    index, u);
+      std::snprintf(text, sizeof text,
+                    "card %d holds the byte 0x%02X, which is not printable ASCII", index, u);
       message = text;
       return SUNDISK_TABLE_DAMAGED;
     }
@@ -322,10 +322,10 @@ struct scale_name {
   int scale;
   const char *suffix;  // what the parser reads after the text
 };
-constexpr scale_name scales[] = {
-    {"UTC", SUNDISK_UTC, "_UTC"}, {"UT", SUNDISK_UTC, "_UTC"}, {"TAI", SUNDISK_TAI, "_TAI"},
-    {"TT", SUNDISK_TT, "_TT"},    {"TDT", SUNDISK_TT, "_TT"},  {"ET", SUNDISK_TT, "_TT"},
-    {"TDB", SUNDISK_TDB, "_TT"},  {"GPS", SUNDISK_GPS, "_GPS"}};
+constexpr scale_name scales[] = {{"UTC", SUNDISK_UTC, "_UTC"}, {"UT", SUNDISK_UTC, "_UTC"},
+                                 {"TAI", SUNDISK_TAI, "_TAI"}, {"TT", SUNDISK_TT, "_TT"},
+                                 {"TDT", SUNDISK_TT, "_TT"},   {"ET", SUNDISK_TT, "_TT"},
+                                 {"TDB", SUNDISK_TDB, "_TT"},  {"GPS", SUNDISK_GPS, "_GPS"}};
 
 // The scale a text names at its end ('Z', '_TAI', '(TAI)'), if any.
 bool own_scale(std::string_view text, int &scale) {
@@ -459,7 +459,7 @@ struct set_rule {
   const char *name;
   int frame;
   const char *keys[3];
-  double scale[3];        // to km (or 1 for degrees)
+  double scale[3];          // to km (or 1 for degrees)
   const char *velocity[3];  // m/s cards, or null
 };
 const set_rule set_rules[SUNDISK_HEADER_SET_COUNT] = {
@@ -585,8 +585,8 @@ int read_cards(std::string_view bytes, cards &out, std::string &message) {
   out = cards{};
   message.clear();
   const std::string_view head = bytes.substr(0, std::min(bytes.size(), block_length));
-  const bool fits = starts_with(bytes, "SIMPLE  =") &&
-                    head.find_first_of("\r\n") == std::string_view::npos;
+  const bool fits =
+      starts_with(bytes, "SIMPLE  =") && head.find_first_of("\r\n") == std::string_view::npos;
   const int status = fits ? read_fits(bytes, out, message) : read_text(bytes, out, message);
   if (status != SUNDISK_OK) out = cards{};
   return status;
@@ -647,7 +647,7 @@ int interpret(const cards &header, int choice, header_info &out, std::string &me
   }
   if (out.chosen != SUNDISK_HEADER_EARTH) {
     const observer_set &s = out.sets[out.chosen];
-    out.observer.what = observer_spec::kind::state;
+    out.observer.what = vantage::kind::state;
     out.observer.frame = s.frame;
     std::copy(s.state, s.state + 6, out.observer.state);
     out.observer.has_velocity = s.has_velocity;
@@ -704,8 +704,8 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
       std::copy(set.state, set.state + 3, in.pos);
       std::copy(set.state + 3, set.state + 6, in.vel);
       std::string why;
-      if (const int status =
-              convert_state(set.frame, SUNDISK_FRAME_ICRF, in, set.has_velocity, epoch, icrf, why)) {
+      if (const int status = convert_state(set.frame, SUNDISK_FRAME_ICRF, in, set.has_velocity,
+                                           epoch, icrf, why)) {
         message = std::string("the ") + set_rules[s].name + " set (" + set.cards + "): " + why;
         out = check_report{};
         return status;
@@ -720,7 +720,7 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
       const std::string pair = std::string(set_rules[a].name) + "-" + set_rules[b].name;
       check_row km{pair + " distance", "", "km", not_a_number, {}, {}, {}, {},
                    limits.position_km, ""};
-      check_row angle{pair + " angle", "", "arcsec", not_a_number, {}, {}, {}, {},
+      check_row angle{pair + " angle",     "", "arcsec", not_a_number, {}, {}, {}, {},
                       limits.angle_arcsec, ""};
       for (int m = 0; m < model_count; ++m) {
         const double *p = at[m][a], *q = at[m][b];
@@ -741,7 +741,7 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
   sundisk_view views[model_count];
   bool have_view[model_count] = {};
   std::string view_note;
-  observer_spec viewer = info.observer;
+  vantage viewer = info.observer;
   if (info.chosen != SUNDISK_HEADER_EARTH) {
     viewer.frame = SUNDISK_FRAME_ICRF;
     std::copy(at[0][info.chosen], at[0][info.chosen] + 6, viewer.state);
@@ -761,11 +761,12 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
     }
   }
 
-  constexpr item_rule items[] = {
-      {"CRLN_OBS", "deg", "arcsec"}, {"CRLT_OBS", "deg", "arcsec"}, {"SOLAR_B0", "deg", "arcsec"},
-      {"SOLAR_P0", "deg", "arcsec"}, {"RSUN_OBS", "arcsec", "arcsec"},
-      {"RSUN_ARC", "arcsec", "arcsec"}, {"DSUN_OBS", "km", "km"},     {"CAR_ROT", "", "rot"},
-      {"OBS_VR", "m/s", "m/s"},      {"OBS_VW", "m/s", "m/s"},      {"OBS_VN", "m/s", "m/s"}};
+  constexpr item_rule items[] = {{"CRLN_OBS", "deg", "arcsec"},    {"CRLT_OBS", "deg", "arcsec"},
+                                 {"SOLAR_B0", "deg", "arcsec"},    {"SOLAR_P0", "deg", "arcsec"},
+                                 {"RSUN_OBS", "arcsec", "arcsec"}, {"RSUN_ARC", "arcsec", "arcsec"},
+                                 {"DSUN_OBS", "km", "km"},         {"CAR_ROT", "", "rot"},
+                                 {"OBS_VR", "m/s", "m/s"},         {"OBS_VW", "m/s", "m/s"},
+                                 {"OBS_VN", "m/s", "m/s"}};
   for (const item_rule &item : items) {
     const card *c = info.header.find(item.keyword);
     if (!c) continue;
@@ -776,8 +777,16 @@ int check(ephemeris::source &table, const header_info &info, double rsun_km,
       out = check_report{};
       return status;
     }
-    check_row row{key == "RSUN_ARC" ? "RSUN_ARC" : std::string(key), item.unit,
-                  item.difference_unit, h, {}, {}, {}, {}, limits.angle_arcsec, ""};
+    check_row row{key == "RSUN_ARC" ? "RSUN_ARC" : std::string(key),
+                  item.unit,
+                  item.difference_unit,
+                  h,
+                  {},
+                  {},
+                  {},
+                  {},
+                  limits.angle_arcsec,
+                  ""};
     if (key == "DSUN_OBS") {
       row.header = h * 1e-3;
       row.tolerance = limits.position_km;
@@ -1000,7 +1009,8 @@ extern "C" int sundisk_header_check(sundisk_table *table, const char *bytes, std
   try {
     sundisk::header::header_info h;
     std::string text;
-    int status = sundisk::header::read(std::string_view(bytes ? bytes : "", length), choice, h, text);
+    int status =
+        sundisk::header::read(std::string_view(bytes ? bytes : "", length), choice, h, text);
     sundisk::header::tolerances limits;
     if (tolerances) {
       if (tolerances->position_km > 0) limits.position_km = tolerances->position_km;

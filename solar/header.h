@@ -22,9 +22,9 @@ enum class value_type { none, string, logical, integer, real, complex };
 struct card {
   std::string keyword;  // upper case, trailing blanks removed
   value_type type = value_type::none;
-  std::string text;     // a string's value (quotes undone, trailing blanks cut)
-  double number = 0;    // an integer's or a real's value; 1 or 0 for T or F
-  int index = 0;        // its number in its header, from 1
+  std::string text;   // a string's value (quotes undone, trailing blanks cut)
+  double number = 0;  // an integer's or a real's value; 1 or 0 for T or F
+  int index = 0;      // its number in its header, from 1
 };
 
 struct cards {
@@ -40,21 +40,21 @@ int read_cards(std::string_view bytes, cards &out, std::string &message);
 
 struct observer_set {
   bool present = false;
-  int frame = 0;           // enum sundisk_frame
-  double state[6] = {};    // km, km/s; deg, deg, km for hgs and hgc
+  int frame = 0;         // enum sundisk_frame
+  double state[6] = {};  // km, km/s; deg, deg, km for hgs and hgc
   bool has_velocity = false;
-  std::string cards;       // the keywords read, space-separated
+  std::string cards;  // the keywords read, space-separated
 };
 
 struct header_info {
   cards header;
-  double t = 0;            // epoch time
-  int scale = SUNDISK_UTC; // enum sundisk_scale
+  double t = 0;             // epoch time
+  int scale = SUNDISK_UTC;  // enum sundisk_scale
   std::string time_cards, time_text;
   double rsun_ref_km = 0;  // 0 when absent
   observer_set sets[SUNDISK_HEADER_SET_COUNT];
   int chosen = SUNDISK_HEADER_EARTH;
-  observer_spec observer;  // the Earth's centre, or the chosen set's state
+  vantage observer;  // the Earth's centre, or the chosen set's state
   std::string why;
 };
 

@@ -322,18 +322,18 @@ int observe(ephemeris::source &table, double t, const sundisk_site &site,
   return SUNDISK_OK;
 }
 
-int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+int observe_from(ephemeris::source &table, double t, const vantage &observer,
                  const sundisk_options &options, sundisk_view &out, std::string &message) {
   return observe_from(table, t, observer, options, out, nullptr, message);
 }
 
-int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+int observe_from(ephemeris::source &table, double t, const vantage &observer,
                  const sundisk_options &options, sundisk_view &out, observer_where *where,
                  std::string &message, sundisk_view *earth) {
   out = sundisk_view{};
   if (where) *where = observer_where{};
   if (earth) *earth = sundisk_view{};
-  if (observer.what == observer_spec::kind::site) {
+  if (observer.what == vantage::kind::site) {
     observation both;
     const int status = observe(table, t, observer.site, options, both, message, where);
     if (status == SUNDISK_OK) {
@@ -342,7 +342,7 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
     }
     return status;
   }
-  const bool moving = observer.what != observer_spec::kind::state || observer.has_velocity;
+  const bool moving = observer.what != vantage::kind::state || observer.has_velocity;
   if (!moving && options.model == SUNDISK_MODEL_ALMANAC) {
     message = "the almanac model aberrates by the viewer's velocity, which is not given";
     return SUNDISK_BAD_OPTION;
@@ -352,10 +352,10 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
   if (const int status = frame_at(table, t, options, f, centre, message)) return status;
   double at[6] = {centre[0], centre[1], centre[2], centre[3], centre[4], centre[5]};
   switch (observer.what) {
-    case observer_spec::kind::earth_centre:
-    case observer_spec::kind::site:
+    case vantage::kind::earth_centre:
+    case vantage::kind::site:
       break;
-    case observer_spec::kind::body: {
+    case vantage::kind::body: {
       if (observer.body < SUNDISK_MERCURY || observer.body > SUNDISK_EARTH_MOON_BARYCENTRE ||
           observer.body == SUNDISK_SUN) {
         message = "body " + std::to_string(observer.body) +
@@ -375,7 +375,7 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
       }
       break;
     }
-    case observer_spec::kind::state: {
+    case vantage::kind::state: {
       if (observer.barycentric && observer.frame != SUNDISK_FRAME_ICRF) {
         message = "only an icrf state may be given from the barycentre";
         return SUNDISK_BAD_OPTION;
@@ -429,11 +429,10 @@ int observe_from(ephemeris::source &table, double t, const observer_spec &observ
     where->moving = moving;
   }
   sundisk_view v = view_from(f, at, at + 3, moving);
-  v.hgln_deg = observer.what == observer_spec::kind::earth_centre ? 0 : stonyhurst_deg(at, centre);
+  v.hgln_deg = observer.what == vantage::kind::earth_centre ? 0 : stonyhurst_deg(at, centre);
   // No Earth-fixed position off the Earth.
-  const bool on_earth =
-      observer.what == observer_spec::kind::earth_centre ||
-      (observer.what == observer_spec::kind::body && observer.body == SUNDISK_EARTH);
+  const bool on_earth = observer.what == vantage::kind::earth_centre ||
+                        (observer.what == vantage::kind::body && observer.body == SUNDISK_EARTH);
   if (!on_earth) v.itrs_x_m = v.itrs_y_m = v.itrs_z_m = std::nan("");
   sundisk_view check = v;
   if (!moving) check.vr_m_s = check.vn_m_s = check.vw_m_s = 0;

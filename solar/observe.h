@@ -60,7 +60,7 @@ inline int observe(sundisk_table &table, double t, const sundisk_site &site,
 // state in one of the frames of sundisk/frames.h, in that frame's units
 // (km and km/s; degrees and km for hgs and hgc); an icrf state may be
 // relative to the solar-system barycentre instead of the Sun.
-struct observer_spec {
+struct vantage {
   enum class kind { earth_centre, site, body, state };
   kind what = kind::earth_centre;
   sundisk_site site{};             // site
@@ -73,29 +73,29 @@ struct observer_spec {
 
 // The core's observer of a C one whose kind is valid (the C faces check
 // it first).
-inline observer_spec spec_of(const sundisk_observer &observer) {
-  using kind = observer_spec::kind;
+inline vantage vantage_of(const sundisk_observer &observer) {
+  using kind = vantage::kind;
   constexpr kind kinds[] = {kind::earth_centre, kind::site, kind::body, kind::state};
-  observer_spec spec;
-  spec.what = kinds[observer.kind];
-  spec.site = observer.site;
-  spec.body = observer.body;
-  spec.frame = observer.frame;
-  for (int k = 0; k < 6; ++k) spec.state[k] = observer.state[k];
-  spec.has_velocity = observer.has_velocity != 0;
-  spec.barycentric = observer.barycentric != 0;
-  return spec;
+  vantage viewer;
+  viewer.what = kinds[observer.kind];
+  viewer.site = observer.site;
+  viewer.body = observer.body;
+  viewer.frame = observer.frame;
+  for (int k = 0; k < 6; ++k) viewer.state[k] = observer.state[k];
+  viewer.has_velocity = observer.has_velocity != 0;
+  viewer.barycentric = observer.barycentric != 0;
+  return viewer;
 }
 
 // The view from one observer at epoch time t: a sundisk_status, with the
 // message and the view zero on failure.  Without a velocity the view has
 // no aberration and NaN velocities (the almanac model is refused); off the
 // Earth the Earth-fixed position is NaN.
-int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+int observe_from(ephemeris::source &table, double t, const vantage &observer,
                  const sundisk_options &options, sundisk_view &out, std::string &message);
 // The same, with where the viewer stood and, when `earth` is not null, the
 // view from the Earth's centre of the same instant (zero on failure).
-int observe_from(ephemeris::source &table, double t, const observer_spec &observer,
+int observe_from(ephemeris::source &table, double t, const vantage &observer,
                  const sundisk_options &options, sundisk_view &out, observer_where *where,
                  std::string &message, sundisk_view *earth = nullptr);
 

@@ -334,7 +334,7 @@ double rotation_deg(int rate, double lat_deg, double duration_s) {
   return (k.a + k.b * s2 + k.c * s2 * s2) * duration_s * deg_per_rad;
 }
 
-int points_viewer(ephemeris::source &table, double t, const observer_spec &observer,
+int points_viewer(ephemeris::source &table, double t, const vantage &observer,
                   const sundisk_options &options, sundisk_points_viewer &viewer,
                   std::string &message) {
   viewer = sundisk_points_viewer{};
@@ -650,15 +650,15 @@ extern "C" int sundisk_points_viewer_at(sundisk_table *table, double t,
       why = table == nullptr ? "no ephemeris table" : "no viewer";
       return int{SUNDISK_NULL_ARGUMENT};
     }
-    sundisk::observer_spec spec;
+    sundisk::vantage from;
     if (observer != nullptr) {
       if (observer->kind < SUNDISK_OBSERVER_EARTH || observer->kind > SUNDISK_OBSERVER_STATE) {
         why = "unknown kind of observer " + std::to_string(observer->kind);
         return int{SUNDISK_BAD_OPTION};
       }
-      spec = sundisk::spec_of(*observer);
+      from = sundisk::vantage_of(*observer);
     }
-    return sundisk::points_viewer(sundisk::ephemeris::core_of(*table), t, spec,
+    return sundisk::points_viewer(sundisk::ephemeris::core_of(*table), t, from,
                                   sundisk::resolved(options), *viewer, why);
   });
 }

@@ -27,7 +27,7 @@ double rotation_deg(int rate, double lat_deg, double duration_s);
 
 // The set-up of one instant and viewer: a sundisk_status, the viewer all
 // zeros on failure.
-int points_viewer(ephemeris::source &table, double t, const observer_spec &observer,
+int points_viewer(ephemeris::source &table, double t, const vantage &observer,
                   const sundisk_options &options, sundisk_points_viewer &viewer,
                   std::string &message);
 

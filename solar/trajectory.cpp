@@ -6,12 +6,12 @@
 #include <sundisk/time.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -199,9 +199,8 @@ bool oem_epoch(std::string_view s, int scale, double &t, std::string &why) {
     }
     days = unix_days(year, month, day);
   }
-  if (i >= s.size() || s[i++] != 'T' || !digits(s, i, 2, hour) || i >= s.size() ||
-      s[i++] != ':' || !digits(s, i, 2, minute) || i >= s.size() || s[i++] != ':' ||
-      !digits(s, i, 2, whole_second))
+  if (i >= s.size() || s[i++] != 'T' || !digits(s, i, 2, hour) || i >= s.size() || s[i++] != ':' ||
+      !digits(s, i, 2, minute) || i >= s.size() || s[i++] != ':' || !digits(s, i, 2, whole_second))
     return false;
   double fraction = 0;
   if (i < s.size() && s[i] == '.') {
@@ -243,14 +242,13 @@ bool oem_epoch(std::string_view s, int scale, double &t, std::string &why) {
 
 // The samples of a segment taken in: times increasing, the span within the
 // samples, the window size fitted to the count.
-int close_segment(trajectory_segment &s, double first, double last, int points,
-                  const refusal &r) {
+int close_segment(trajectory_segment &s, double first, double last, int points, const refusal &r) {
   if (s.t.empty()) return r.fail(s.line, "the segment holds no sample");
   s.first = std::max(first, s.t.front());
   s.last = std::min(last, s.t.back());
   if (!(s.first <= s.last))
-    return r.fail(s.line, "no sample lies in the segment's span " + iso_utc(first) + " to " +
-                              iso_utc(last));
+    return r.fail(
+        s.line, "no sample lies in the segment's span " + iso_utc(first) + " to " + iso_utc(last));
   s.points = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(points), s.t.size()));
   return SUNDISK_OK;
 }
@@ -334,8 +332,8 @@ int read_csv(std::string_view bytes, const refusal &r, const trajectory_options 
         frame_line = lines.number();
       } else if (key == "units") {
         if (!trajectory_units_from_name(value, units))
-          return r.fail(lines.number(), "unknown units " + quoted(value) +
-                                            " (km, km/s; m, m/s; au, au/day)");
+          return r.fail(lines.number(),
+                        "unknown units " + quoted(value) + " (km, km/s; m, m/s; au, au/day)");
         has_units = true;
         units_line = lines.number();
       }
@@ -352,13 +350,12 @@ int read_csv(std::string_view bytes, const refusal &r, const trajectory_options 
           }
       for (int k = 0; k < 4; ++k)
         if (column[k] < 0)
-          return r.fail(lines.number(), "the header row names no column " +
-                                            std::string(names[k]) + " (time, x, y, z needed): " +
-                                            quoted(line));
+          return r.fail(lines.number(), "the header row names no column " + std::string(names[k]) +
+                                            " (time, x, y, z needed): " + quoted(line));
       const int velocities = (column[4] >= 0) + (column[5] >= 0) + (column[6] >= 0);
       if (velocities != 0 && velocities != 3)
-        return r.fail(lines.number(), "the header row names some of vx, vy, vz but not all: " +
-                                          quoted(line));
+        return r.fail(lines.number(),
+                      "the header row names some of vx, vy, vz but not all: " + quoted(line));
       out.has_velocity = velocities == 3;
       header_fields = fields.size();
       header = true;
@@ -381,7 +378,8 @@ int read_csv(std::string_view bytes, const refusal &r, const trajectory_options 
       continue;
     }
     if (fields.size() != header_fields)
-      return r.fail(lines.number(), std::to_string(fields.size()) + " fields where the header has " +
+      return r.fail(lines.number(), std::to_string(fields.size()) +
+                                        " fields where the header has " +
                                         std::to_string(header_fields) + ": " + quoted(line));
     double t = 0;
     const std::string &time_text = fields[static_cast<std::size_t>(column[0])];
@@ -396,9 +394,9 @@ int read_csv(std::string_view bytes, const refusal &r, const trajectory_options 
                     plain ? std::string(why) : "time " + quoted(time_text) + " is not a date");
     }
     double state[6];
-    const double scale_p = units == trajectory_units::km ? 1.0
+    const double scale_p = units == trajectory_units::km  ? 1.0
                            : units == trajectory_units::m ? 1e-3
-                                                           : km_per_au;
+                                                          : km_per_au;
     const double scale_v = units == trajectory_units::au ? km_per_au / seconds_per_day : scale_p;
     for (int k = 0; k < 6; ++k) {
       if (column[k + 1] < 0) {
@@ -538,9 +536,11 @@ struct oem_metadata {
   int lines[13] = {};
 };
 constexpr std::string_view metadata_keys[13] = {
-    "OBJECT_NAME",        "OBJECT_ID",         "CENTER_NAME", "REF_FRAME",     "REF_FRAME_EPOCH",
-    "TIME_SYSTEM",        "START_TIME",        "USEABLE_START_TIME",           "USEABLE_STOP_TIME",
-    "STOP_TIME",          "INTERPOLATION",     "INTERPOLATION_DEGREE",         "COMMENT"};
+    "OBJECT_NAME", "OBJECT_ID",          "CENTER_NAME",
+    "REF_FRAME",   "REF_FRAME_EPOCH",    "TIME_SYSTEM",
+    "START_TIME",  "USEABLE_START_TIME", "USEABLE_STOP_TIME",
+    "STOP_TIME",   "INTERPOLATION",      "INTERPOLATION_DEGREE",
+    "COMMENT"};
 enum {
   object_name,
   object_id,
@@ -566,8 +566,8 @@ bool key_value(std::string_view line, std::string_view &key, std::string_view &v
 }
 
 bool is_comment(std::string_view content) {
-  return content.substr(0, 7) == "COMMENT" && (content.size() == 7 || content[7] == ' ' ||
-                                               content[7] == '\t');
+  return content.substr(0, 7) == "COMMENT" &&
+         (content.size() == 7 || content[7] == ' ' || content[7] == '\t');
 }
 
 // What a segment's metadata set: frame, scale, span, window.
@@ -582,8 +582,8 @@ struct segment_setup {
 
 int check_metadata(const oem_metadata &m, const trajectory_options &options, const refusal &r,
                    int stop_line, segment_setup &s) {
-  static constexpr int required[] = {object_name, object_id,  center_name,
-                                     ref_frame,   time_system_key, start_time, stop_time};
+  static constexpr int required[] = {object_name,     object_id,  center_name, ref_frame,
+                                     time_system_key, start_time, stop_time};
   for (int k : required)
     if (m.values[k].empty())
       return r.fail(stop_line, "the metadata lack " + std::string(metadata_keys[k]));
@@ -601,20 +601,21 @@ int check_metadata(const oem_metadata &m, const trajectory_options &options, con
   static constexpr int time_keys[4] = {start_time, useable_start, useable_stop, stop_time};
   for (int k = 0; k < 4; ++k) {
     const int key = time_keys[k];
-    times[k] = k == 1 ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
+    times[k] =
+        k == 1 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     if (m.values[key].empty()) continue;
     std::string why;
     if (!oem_epoch(m.values[key], s.scale, times[k], why))
-      return r.fail(m.lines[key], std::string(metadata_keys[key]) + " " + quoted(m.values[key]) +
-                                      " " + why);
+      return r.fail(m.lines[key],
+                    std::string(metadata_keys[key]) + " " + quoted(m.values[key]) + " " + why);
   }
   if (!(times[0] <= times[3]))
     return r.fail(m.lines[stop_time], "STOP_TIME comes before START_TIME");
   s.first = std::max(times[0], times[1]);
   s.last = std::min(times[3], times[2]);
   if (!(s.first <= s.last))
-    return r.fail(m.lines[useable_stop] ? m.lines[useable_stop] : stop_line, "the useable span is empty");
+    return r.fail(m.lines[useable_stop] ? m.lines[useable_stop] : stop_line,
+                  "the useable span is empty");
   if (!m.values[interpolation].empty()) {
     const std::string &i = m.values[interpolation];
     if (!same_letters(i, "HERMITE") && !same_letters(i, "LAGRANGE") && !same_letters(i, "LINEAR"))
@@ -624,9 +625,9 @@ int check_metadata(const oem_metadata &m, const trajectory_options &options, con
   if (!m.values[interpolation_degree].empty()) {
     double d = 0;
     if (!number(m.values[interpolation_degree], d) || d != std::floor(d) || d < 1 || d > 99)
-      return r.fail(m.lines[interpolation_degree],
-                    "INTERPOLATION_DEGREE " + quoted(m.values[interpolation_degree]) +
-                        " is not a whole number 1 to 99");
+      return r.fail(m.lines[interpolation_degree], "INTERPOLATION_DEGREE " +
+                                                       quoted(m.values[interpolation_degree]) +
+                                                       " is not a whole number 1 to 99");
     s.points = std::clamp(static_cast<int>(d + 1) / 2 + static_cast<int>(d + 1) % 2, 2, 8);
   }
   return SUNDISK_OK;
@@ -678,7 +679,7 @@ int read_oem(std::string_view bytes, const refusal &r, const trajectory_options 
     switch (at) {
       case where::header: {
         if (!kv) return r.fail(lines.number(), "not a KVN line of the header: " + quoted(line));
-        bool *seen = key == "CCSDS_OEM_VERS" ? &version
+        bool *seen = key == "CCSDS_OEM_VERS"  ? &version
                      : key == "CREATION_DATE" ? &creation
                      : key == "ORIGINATOR"    ? &originator
                                               : nullptr;
@@ -740,8 +741,8 @@ int read_oem(std::string_view bytes, const refusal &r, const trajectory_options 
         }
         if (tokens.size() != 7 && tokens.size() != 10)
           return r.fail(lines.number(), "a data line holds an epoch and 6 or 9 numbers, not " +
-                                            std::to_string(tokens.size()) + " fields: " +
-                                            quoted(line));
+                                            std::to_string(tokens.size()) +
+                                            " fields: " + quoted(line));
         double t = 0;
         std::string why;
         if (!oem_epoch(tokens[0], setup.scale, t, why))
@@ -831,10 +832,14 @@ bool trajectory_units_from_name(std::string_view name, trajectory_units &units) 
   std::string s;
   for (char c : name)
     if (c != ' ' && c != '\t') s += lower(c);
-  if (s == "km" || s == "km,km/s") units = trajectory_units::km;
-  else if (s == "m" || s == "m,m/s") units = trajectory_units::m;
-  else if (s == "au" || s == "au,au/day" || s == "au,au/d") units = trajectory_units::au;
-  else return false;
+  if (s == "km" || s == "km,km/s")
+    units = trajectory_units::km;
+  else if (s == "m" || s == "m,m/s")
+    units = trajectory_units::m;
+  else if (s == "au" || s == "au,au/day" || s == "au,au/d")
+    units = trajectory_units::au;
+  else
+    return false;
   return true;
 }
 
@@ -853,7 +858,8 @@ int trajectory_read(std::string_view bytes, std::string_view name,
                     const trajectory_options &options, trajectory &out, std::string &message) {
   out = trajectory{};
   message.clear();
-  if (options.frame >= 0 && (frame_name(options.frame) == nullptr || frame_is_spherical(options.frame))) {
+  if (options.frame >= 0 &&
+      (frame_name(options.frame) == nullptr || frame_is_spherical(options.frame))) {
     message = frame_name(options.frame) == nullptr
                   ? "unknown frame " + std::to_string(options.frame)
                   : std::string("frame ") + frame_name(options.frame) +
@@ -872,8 +878,8 @@ int trajectory_read(std::string_view bytes, std::string_view name,
     status = read_oem(bytes, r, options, out);
   } else if (head.substr(0, 6) == "CCSDS_" || head.substr(0, 1) == "<") {
     const std::size_t end = std::min(head.find_first_of("\r\n"), std::size_t{40});
-    status = r.fail(1, "not a CSV table nor a KVN OEM (CCSDS_OEM_VERS first): " +
-                           quoted(head.substr(0, end)));
+    status = r.fail(
+        1, "not a CSV table nor a KVN OEM (CCSDS_OEM_VERS first): " + quoted(head.substr(0, end)));
   } else {
     status = read_csv(bytes, r, options, out);
   }
@@ -928,8 +934,9 @@ int trajectory_state(const trajectory &tr, double t, trajectory_cursor &cursor, 
     if (s + 1 < tr.segments.size() && serves(tr, s + 1, t)) {
       ++s;
     } else {
-      const auto it = std::lower_bound(tr.segments.begin(), tr.segments.end(), t,
-                                       [](const trajectory_segment &g, double x) { return g.last < x; });
+      const auto it =
+          std::lower_bound(tr.segments.begin(), tr.segments.end(), t,
+                           [](const trajectory_segment &g, double x) { return g.last < x; });
       s = static_cast<std::size_t>(it - tr.segments.begin());
       if (s >= tr.segments.size() || !serves(tr, s, t)) return outside(tr, t, message);
     }
@@ -982,8 +989,8 @@ int trajectory_state(const trajectory &tr, double t, trajectory_cursor &cursor, 
     const std::size_t e = exact - w;
     for (std::size_t k = 0; k < m; ++k) {
       l[k] = k == e;
-      dl[k] = k == e ? cursor.c[k]
-                     : cursor.weight[k] / cursor.weight[e] / (cursor.u[e] - cursor.u[k]);
+      dl[k] =
+          k == e ? cursor.c[k] : cursor.weight[k] / cursor.weight[e] / (cursor.u[e] - cursor.u[k]);
     }
   } else {
     double product = 1, sum = 0, r[trajectory_points_max];
@@ -1037,12 +1044,12 @@ int trajectory_state(const trajectory &tr, double t, trajectory_cursor &cursor, 
 }
 
 int trajectory_observer(const trajectory &tr, double t, trajectory_cursor &cursor,
-                        observer_spec &observer, std::string &message) {
-  observer = observer_spec{};
+                        vantage &observer, std::string &message) {
+  observer = vantage{};
   double state[6];
   bool velocity = false;
   if (const int status = trajectory_state(tr, t, cursor, state, velocity, message)) return status;
-  observer.what = observer_spec::kind::state;
+  observer.what = vantage::kind::state;
   observer.frame = tr.frame;
   for (int k = 0; k < 6; ++k) observer.state[k] = velocity ? state[k] : (k < 3 ? state[k] : 0);
   observer.has_velocity = velocity;
@@ -1125,9 +1132,11 @@ extern "C" int sundisk_trajectory_open(const char *path, const sundisk_trajector
     put_message(message, size, path == nullptr ? "no path" : "no place for the handle");
     return SUNDISK_NULL_ARGUMENT;
   }
-  return open_with(options, out, message, size,
-                   [path](const sundisk::trajectory_options &o, sundisk::trajectory &t,
-                          std::string &text) { return sundisk::trajectory_read_file(path, o, t, text); });
+  return open_with(
+      options, out, message, size,
+      [path](const sundisk::trajectory_options &o, sundisk::trajectory &t, std::string &text) {
+        return sundisk::trajectory_read_file(path, o, t, text);
+      });
 }
 
 extern "C" int sundisk_trajectory_read(const char *bytes, std::size_t length, const char *name,
@@ -1157,14 +1166,15 @@ extern "C" int sundisk_trajectory_span(const sundisk_trajectory *trajectory, dou
                                        double *last_t) noexcept {
   if (first_t) *first_t = 0;
   if (last_t) *last_t = 0;
-  if (trajectory == nullptr || first_t == nullptr || last_t == nullptr) return SUNDISK_NULL_ARGUMENT;
+  if (trajectory == nullptr || first_t == nullptr || last_t == nullptr)
+    return SUNDISK_NULL_ARGUMENT;
   *first_t = trajectory->core.first();
   *last_t = trajectory->core.last();
   return SUNDISK_OK;
 }
 
 extern "C" int sundisk_trajectory_describe(const sundisk_trajectory *trajectory,
-                                       sundisk_trajectory_info *info) noexcept {
+                                           sundisk_trajectory_info *info) noexcept {
   if (info) *info = sundisk_trajectory_info{};
   if (trajectory == nullptr || info == nullptr) return SUNDISK_NULL_ARGUMENT;
   const sundisk::trajectory &t = trajectory->core;
@@ -1214,23 +1224,24 @@ extern "C" int sundisk_trajectory_observer(sundisk_trajectory *trajectory, doubl
   if (observer) *observer = sundisk_observer{};
   put_message(message, size, "");
   if (trajectory == nullptr || observer == nullptr) {
-    put_message(message, size, trajectory == nullptr ? "no trajectory" : "no place for the observer");
+    put_message(message, size,
+                trajectory == nullptr ? "no trajectory" : "no place for the observer");
     return SUNDISK_NULL_ARGUMENT;
   }
   try {
     std::string text;
-    sundisk::observer_spec spec;
+    sundisk::vantage viewer;
     const int status =
-        sundisk::trajectory_observer(trajectory->core, t, trajectory->cursor, spec, text);
+        sundisk::trajectory_observer(trajectory->core, t, trajectory->cursor, viewer, text);
     if (status != SUNDISK_OK) {
       put_message(message, size, text);
       return status;
     }
     observer->kind = SUNDISK_OBSERVER_STATE;
-    observer->frame = spec.frame;
-    for (int k = 0; k < 6; ++k) observer->state[k] = spec.state[k];
-    observer->has_velocity = spec.has_velocity;
-    observer->barycentric = spec.barycentric;
+    observer->frame = viewer.frame;
+    for (int k = 0; k < 6; ++k) observer->state[k] = viewer.state[k];
+    observer->has_velocity = viewer.has_velocity;
+    observer->barycentric = viewer.barycentric;
     return SUNDISK_OK;
   } catch (...) {
     put_message(message, size, "out of memory");

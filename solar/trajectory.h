@@ -38,7 +38,7 @@ bool trajectory_units_from_name(std::string_view name, trajectory_units &units);
 
 // What the caller says of a CSV file and of EME2000 (sundisk/trajectory.h).
 struct trajectory_options {
-  int frame = -1;  // enum sundisk_frame; -1: the file's "# frame:" line
+  int frame = -1;          // enum sundisk_frame; -1: the file's "# frame:" line
   bool has_units = false;  // false: the file's "# units:" line, else km
   trajectory_units units = trajectory_units::km;
   bool eme2000_as_icrf = false;
@@ -48,11 +48,11 @@ struct trajectory_options {
 // One run of samples interpolated on its own: an OEM segment, or a whole
 // CSV file.
 struct trajectory_segment {
-  std::vector<double> t;      // epoch times, strictly increasing
-  std::vector<double> state;  // 6 a sample: km, km/s in the trajectory's frame
-  double first = 0, last = 0; // the span served, inside [t.front(), t.back()]
-  int points = 0;             // samples per instant (at most t.size())
-  int line = 0;               // the line that opened it, for messages
+  std::vector<double> t;       // epoch times, strictly increasing
+  std::vector<double> state;   // 6 a sample: km, km/s in the trajectory's frame
+  double first = 0, last = 0;  // the span served, inside [t.front(), t.back()]
+  int points = 0;              // samples per instant (at most t.size())
+  int line = 0;                // the line that opened it, for messages
 };
 
 // Where a series left off: the segment and the interval of the last
@@ -62,11 +62,11 @@ struct trajectory_cursor {
   std::size_t segment = 0;
   std::size_t interval = 0;
   std::size_t window_segment = static_cast<std::size_t>(-1);
-  std::size_t window = 0;              // the window's first sample
-  double t_ref = 0, h = 1;             // u = (t - t_ref) / h
-  double u[trajectory_points_max];     // the window's nodes
+  std::size_t window = 0;                // the window's first sample
+  double t_ref = 0, h = 1;               // u = (t - t_ref) / h
+  double u[trajectory_points_max];       // the window's nodes
   double weight[trajectory_points_max];  // 1 / prod (u_k - u_j), j != k
-  double c[trajectory_points_max];     // sum 1 / (u_k - u_j), j != k
+  double c[trajectory_points_max];       // sum 1 / (u_k - u_j), j != k
 };
 
 struct trajectory {
@@ -75,7 +75,7 @@ struct trajectory {
   bool has_velocity = false;       // the file gives velocities
   bool derive_velocity = false;    // positions only: velocity from the interpolant
   bool oem = false;
-  std::string object;              // OBJECT_NAME, or "" for CSV
+  std::string object;                        // OBJECT_NAME, or "" for CSV
   std::vector<trajectory_segment> segments;  // in time order, spans not overlapping
 
   double first() const { return segments.front().first; }
@@ -87,8 +87,8 @@ struct trajectory {
 // sundisk_status: SUNDISK_OK, SUNDISK_TABLE_DAMAGED (what was wrong, its
 // line and text), SUNDISK_BAD_OPTION (the options); out is empty on
 // failure.
-int trajectory_read(std::string_view bytes, std::string_view name, const trajectory_options &options,
-                    trajectory &out, std::string &message);
+int trajectory_read(std::string_view bytes, std::string_view name,
+                    const trajectory_options &options, trajectory &out, std::string &message);
 
 // The same from a file: SUNDISK_TABLE_UNREADABLE when it cannot be read.
 int trajectory_read_file(const std::string &path, const trajectory_options &options,
@@ -104,7 +104,7 @@ int trajectory_state(const trajectory &trajectory, double t, trajectory_cursor &
 // The observer at t, a state in the trajectory's frame: what observe_from
 // takes.
 int trajectory_observer(const trajectory &trajectory, double t, trajectory_cursor &cursor,
-                        observer_spec &observer, std::string &message);
+                        vantage &observer, std::string &message);
 
 // The span of an instant's refusal, also for callers that say it:
 // "2024-04-01T00:00:00.000Z to 2024-04-08T00:00:00.000Z".

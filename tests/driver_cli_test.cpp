@@ -1270,10 +1270,10 @@ TEST(command_line_test, observers_from_a_body_or_a_state_in_a_frame) {
     EXPECT_TRUE(o.have_observer);
     EXPECT_EQ(o.observer_name, c.name);
     if (c.body) {
-      EXPECT_EQ(o.observer.what, observer_spec::kind::body);
+      EXPECT_EQ(o.observer.what, vantage::kind::body);
       EXPECT_EQ(o.observer.body, c.body);
     } else {
-      EXPECT_EQ(o.observer.what, observer_spec::kind::state);
+      EXPECT_EQ(o.observer.what, vantage::kind::state);
       EXPECT_EQ(o.observer.frame, c.frame);
       for (int k = 0; k < 6; ++k) EXPECT_EQ(o.observer.state[k], c.state[k]) << k;
       EXPECT_EQ(o.observer.has_velocity, c.velocity);

@@ -261,7 +261,7 @@ TEST(header_test, each_set_in_its_frame_and_units) {
         << message;
     EXPECT_EQ(info.chosen, c.set);
     for (int s = 0; s < SUNDISK_HEADER_SET_COUNT; ++s) EXPECT_EQ(info.sets[s].present, s == c.set);
-    EXPECT_EQ(info.observer.what, observer_spec::kind::state);
+    EXPECT_EQ(info.observer.what, vantage::kind::state);
     EXPECT_EQ(info.observer.frame, c.frame);
     EXPECT_EQ(info.observer.has_velocity, c.has_velocity);
     for (int k = 0; k < (c.has_velocity ? 6 : 3); ++k)
@@ -278,7 +278,7 @@ TEST(header_test, incomplete_or_unreadable_sets) {
                          SUNDISK_HEADER_PREFERRED, info, message),
             SUNDISK_OK);
   EXPECT_EQ(info.chosen, SUNDISK_HEADER_EARTH);
-  EXPECT_EQ(info.observer.what, observer_spec::kind::earth_centre);
+  EXPECT_EQ(info.observer.what, vantage::kind::earth_centre);
   EXPECT_EQ(info.why, "no observer cards: the Earth's centre");
   EXPECT_EQ(header::read(lines({date, card("HGLN_OBS= 1"), card("HGLT_OBS= 2"),
                                 card("DSUN_OBS= 'far'")}),

@@ -406,10 +406,10 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
     std::string message;
     ASSERT_EQ(observe(source, t, site, options, both, message), SUNDISK_OK);
 
-    observer_spec earth, at_site, body;
-    at_site.what = observer_spec::kind::site;
+    vantage earth, at_site, body;
+    at_site.what = vantage::kind::site;
     at_site.site = site;
-    body.what = observer_spec::kind::body;
+    body.what = vantage::kind::body;
     body.body = SUNDISK_EARTH;
     sundisk_view v;
     ASSERT_EQ(observe_from(source, t, earth, options, v, message), SUNDISK_OK);
@@ -438,8 +438,8 @@ TEST(observe_from_test, the_earth_and_the_site_as_observers_give_observes_views)
     ASSERT_EQ(source.state(SUNDISK_EARTH, SUNDISK_SUN, false, jd, e, message), SUNDISK_OK);
     ASSERT_EQ(source.state(SUNDISK_SUN, SUNDISK_SOLAR_SYSTEM_BARYCENTRE, false, jd, sun, message),
               SUNDISK_OK);
-    observer_spec state;
-    state.what = observer_spec::kind::state;
+    vantage state;
+    state.what = vantage::kind::state;
     for (const bool barycentric : {false, true}) {
       SCOPED_TRACE(barycentric);
       state.barycentric = barycentric;
@@ -483,8 +483,8 @@ TEST(observe_from_test, bodies_and_refusals) {
   ASSERT_NE(table.t, nullptr);
   ephemeris::source &source = ephemeris::core_of(*table.t);
   const sundisk_options iau{SUNDISK_MODEL_IAU, nominal_rsun_km};
-  observer_spec mars;
-  mars.what = observer_spec::kind::body;
+  vantage mars;
+  mars.what = vantage::kind::body;
   mars.body = SUNDISK_MARS;
   sundisk_view v;
   std::string message;
@@ -500,8 +500,8 @@ TEST(observe_from_test, bodies_and_refusals) {
   ASSERT_EQ(ephemeris::open("builtin", builtin, message), SUNDISK_OK);
   EXPECT_EQ(observe_from(*builtin, 1.5e9, mars, iau, v, message), SUNDISK_NOT_IN_TABLE);
 
-  observer_spec inside;
-  inside.what = observer_spec::kind::state;
+  vantage inside;
+  inside.what = vantage::kind::state;
   inside.state[0] = 6e5;  // km from the Sun's centre
   EXPECT_EQ(observe_from(source, 1.5e9, inside, iau, v, message), SUNDISK_BAD_SITE);
   EXPECT_EQ(message, "the viewer is 600000 km from the Sun's centre, inside the Sun");

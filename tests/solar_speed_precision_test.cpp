@@ -140,8 +140,8 @@ TEST(solar_speed_precision_test, every_field_against_eraC2i06a) {
         observation o;
         observer_where where;
         ASSERT_EQ(observe(*table, t, site, options, o, message, &where), SUNDISK_OK) << message;
-        observer_spec at;
-        at.what = observer_spec::kind::state;
+        vantage at;
+        at.what = vantage::kind::state;
         for (int k = 0; k < 3; ++k) {
           at.state[k] = (where.earth[k] + direct.pos[k]) / 1000.0;
           at.state[k + 3] = (where.earth[k + 3] + direct.vel[k]) / 1000.0;
