@@ -56,6 +56,34 @@ const view_case view_cases[] = {
      6.265574028125798, 0.25},
 };
 
+// The almanac's method as published: J. Meeus, Astronomical Algorithms
+// (2nd ed. 1998), example 29.a, 1992 October 13 at 0h TT, printed to 0.01
+// degree; half of that is the tolerance.
+constexpr double meeus_t = 498009567.816;
+const view_case printed_cases[] = {
+    {"almanac P 1992-10-13T00:00 TT (Meeus 29.a)", SUNDISK_MODEL_ALMANAC, &sundisk_view::p_deg,
+     26.27, 18.0},
+    {"almanac B0 1992-10-13T00:00 TT (Meeus 29.a)", SUNDISK_MODEL_ALMANAC, &sundisk_view::b0_deg,
+     5.99, 18.0},
+    {"almanac L0 1992-10-13T00:00 TT (Meeus 29.a)", SUNDISK_MODEL_ALMANAC, &sundisk_view::l0_deg,
+     238.63, 18.0},
+};
+
+// TT - UT1 of the modern reading against the table Espenak & Meeus (2006)
+// fitted, within the uncertainty they state there, s.
+struct delta_t_case {
+  const char *year;
+  double t;  // epoch time, TAI
+  double published_s, uncertainty_s;
+};
+constexpr delta_t_case delta_t_cases[] = {
+    {"1600", -11897020800.0, 120.0, 20.0},
+    {"1700", -8741260800.0, 9.0, 5.0},
+    {"1800", -5585587200.0, 13.7, 1.0},
+    {"1950", -852076800.0, 29.1, 0.1},
+    {"1955", -694310400.0, 31.1, 0.1},
+};
+
 // Leap seconds: the inserted second reads and is written back, and is one
 // second before the next day.
 struct leap_case {
@@ -88,16 +116,26 @@ std::vector<selftest_row> selftest(ephemeris::source &table) {
                     status == SUNDISK_OK && std::fabs(got - p.value) <= jpl_tolerance,
                     status == SUNDISK_OK ? "" : status_text(status, message)});
   }
-  for (const view_case &c : view_cases) {
+  const auto check_view = [&](const view_case &c, double t) {
     sundisk_options options{c.model, nominal_rsun_km};
     sundisk_view earth;
     std::string message;
-    const int status = observe_earth(table, eclipse_t, options, earth, message);
+    const int status = observe_earth(table, t, options, earth, message);
     const double got = status == SUNDISK_OK ? earth.*c.member : std::nan("");
     const double tolerance = c.tolerance_arcsec / 3600.0;
     rows.push_back({c.name, c.expected_deg, got, tolerance,
                     status == SUNDISK_OK && std::fabs(got - c.expected_deg) <= tolerance,
                     status == SUNDISK_OK ? "" : status_text(status, message)});
+  };
+  for (const view_case &c : view_cases) check_view(c, eclipse_t);
+  for (const view_case &c : printed_cases) check_view(c, meeus_t);
+  for (const delta_t_case &c : delta_t_cases) {
+    double dt = std::nan(""), sigma = 0;
+    const int status = sundisk_delta_t(c.t, &dt, &sigma);
+    rows.push_back({std::string("delta T ") + c.year + " (Espenak & Meeus 2006)", c.published_s,
+                    dt, c.uncertainty_s,
+                    status == SUNDISK_OK && std::fabs(dt - c.published_s) <= c.uncertainty_s,
+                    status == SUNDISK_OK ? "" : status_text(status, "")});
   }
   for (const leap_case &c : leap_cases) {
     double t = std::nan("");

@@ -109,3 +109,26 @@ if [ "$got" != "$expected" ]; then
   exit 1
 fi
 echo "installed sundisk prints the reference report"
+
+# The moved program checks itself, and names what a damaged table breaks.
+selftest=$("$prefix/bin/sundisk" --selftest) || fail "the moved sundisk --selftest failed: $selftest"
+grep -q '^pass  JPL ' <<<"$selftest" && grep -q '^pass  delta T ' <<<"$selftest" &&
+  ! grep -q '^FAIL' <<<"$selftest" ||
+  fail "the moved sundisk --selftest printed: $selftest"
+cp "$table" "$work/damaged.405"
+# Every record's coefficients zeroed, its dates left whole.
+/usr/bin/python3 - "$work/damaged.405" <<'PY'
+import os, sys
+path = sys.argv[1]
+size = os.path.getsize(path)
+with open(path, "r+b") as f:
+    for start in range(2 * 8144, size - 8144 + 1, 8144):
+        f.seek(start + 16)
+        f.write(bytes(8144 - 16))
+PY
+if damaged=$(SUNDISK_TABLE=$work/damaged.405 "$prefix/bin/sundisk" --selftest 2>&1); then
+  fail "sundisk --selftest passed on a damaged table: $damaged"
+fi
+grep -q '^FAIL  JPL ' <<<"$damaged" || fail "the damaged table's failure names no case: $damaged"
+echo "the moved sundisk passes its self-test and names the cases a damaged table fails"
+
