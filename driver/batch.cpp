@@ -103,6 +103,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
       status = SUNDISK_INTERNAL;
     if (status == SUNDISK_OK) {
       r.o = &o;
+      result.past_leap_expiry = result.past_leap_expiry || i->t >= context.leap_expiry_t;
       append_record(context, r, result.out);
       continue;
     }
@@ -179,6 +180,7 @@ void batch_runner::run(const std::vector<item> &items) {
     results_[k].out.clear();
     results_[k].err.clear();
     results_[k].failed = false;
+    results_[k].past_leap_expiry = false;
   }
   auto &results = results_;
   const item *base = items.data();
@@ -197,6 +199,10 @@ void batch_runner::run(const std::vector<item> &items) {
     io_.write(results[k].out);
     io_.message(results[k].err);
     failed_ = failed_ || results[k].failed;
+    if (context_.list && results[k].past_leap_expiry && !leap_warned_) {
+      io_.message(leap_expiry_warning());
+      leap_warned_ = true;
+    }
   }
 }
 

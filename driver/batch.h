@@ -58,6 +58,7 @@ class batch_runner {
   struct slice_output {
     std::string out, err;
     bool failed = false;
+    bool past_leap_expiry = false;  // an instant computed at or after it
   };
 
  private:
@@ -67,6 +68,10 @@ class batch_runner {
   sink &io_;
   std::vector<slice_output> results_;
   bool failed_ = false;
+  // A list's instants come one by one: its warning, once, with the first
+  // batch that reaches past the leap table's expiry.  A run of dates
+  // warns before it starts.
+  bool leap_warned_ = false;
 };
 
 }  // namespace sundisk

@@ -55,7 +55,10 @@ std::string version() {
     text = version_report(path, &span);
   }
   sundisk_leap_info leaps{};
-  if (sundisk_leap_table(&leaps) == SUNDISK_OK) text += leap_table_line(leaps);
+  if (sundisk_leap_table(&leaps) == SUNDISK_OK) {
+    text += leap_table_line(leaps);
+    if (leaps.file_status != SUNDISK_OK) text += "  " + escaped(leaps.message) + "\n";
+  }
   return text;
 }
 
@@ -77,20 +80,21 @@ int selftest(std::FILE *out, std::FILE *err) {
   return failures > 0 || written != exit_ok ? exit_ephemeris_failed : exit_ok;
 }
 
-// A run reaching past the leap-second table's expiry is computed and said
-// so, once.
-void warn_of_leap_expiry(const run_options &options, std::FILE *err) {
+// A leap-second list refused, and a run reaching past the expiry of the
+// table in use (computed all the same), are said once.
+void warn_of_leap_table(const run_options &options, std::FILE *err) {
+  sundisk_leap_info leaps{};
+  sundisk_leap_table(&leaps);
+  const char *named = std::getenv("SUNDISK_LEAPS");
+  // The system's list may be absent; one the user names may not.
+  if (leaps.file_status == SUNDISK_TABLE_DAMAGED ||
+      (leaps.file_status != SUNDISK_OK && named != nullptr && *named != '\0'))
+    std::fprintf(err, "sundisk: warning: %s\n", escaped(leaps.message).c_str());
   if (!options.have_date) return;
   double last = options.t;
   if (options.series) last += static_cast<double>(options.count - 1) * options.step_s;
   if (!sundisk_past_leap_expiry(last)) return;
-  sundisk_leap_info leaps{};
-  sundisk_leap_table(&leaps);
-  std::fprintf(err,
-               "sundisk: warning: the leap-second table (%s) expires on %s; instants after "
-               "it are computed as if no second were inserted (update tzdata, or name a newer "
-               "IERS leap-seconds.list in SUNDISK_LEAPS)\n",
-               leaps.source, leaps.expiry);
+  std::fputs(leap_expiry_warning().c_str(), err);
 }
 
 }  // namespace
@@ -110,7 +114,7 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   if (options.kind == run_kind::help) return print(out, err, help_text);
   if (options.kind == run_kind::version) return print(out, err, version());
   if (options.kind == run_kind::selftest) return selftest(out, err);
-  warn_of_leap_expiry(options, err);
+  warn_of_leap_table(options, err);
 
   run_context context;
   context.format = options.format;
@@ -135,6 +139,8 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.date_key = options.date_key;
   context.digits = options.digits;
   context.list = options.list;
+  if (sundisk_leap_info leaps{}; sundisk_leap_table(&leaps) == SUNDISK_OK)
+    context.leap_expiry_t = leaps.expiry_t;
   if (options.have_observer) {
     context.observer = options.observer_name;
     context.vantage_ = options.observer;

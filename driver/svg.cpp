@@ -299,12 +299,16 @@ void append_point_record(const run_context &run, const std::vector<const sundisk
       out += ',';
       out += model_name(run.options.model);
       out += ',';
-      out += run.table;
+      append_csv_text(out, run.table);
+      out += ',';
+      out += leap_expired_text(run, t);
       out += '\n';
       break;
     case output_format::json:
       out += "{\"time_utc\":";
       append_json_string(out, when);
+      out += ",\"leap_expired\":";
+      out += leap_expired_text(run, t);
       for (const sundisk_field *f : cols) {
         out += ",\"";
         out += f->name;
@@ -399,12 +403,19 @@ int run_points(const run_options &options, const run_context &context, std::FILE
     }
   }
 
+  // Instants of the list itself are warned of here; the command line's
+  // date was, before the run.
+  for (const point_line &line : lines)
+    if (options.points_stdin && line.t != options.t && line.t >= context.leap_expiry_t) {
+      std::fputs(leap_expiry_warning().c_str(), err);
+      break;
+    }
   const auto cols = point_columns(options.to_frame);
   std::string record;
   if (context.format == output_format::csv) {
     record += "time_utc";
     for (const sundisk_field *f : cols) record += std::string(",") + f->name;
-    record += ",model,table\n";
+    record += ",model,table,leap_expired\n";
   }
   // Points are solar north up unless -north celestial says otherwise; the
   // picture celestial north up unless -north solar does.

@@ -56,25 +56,8 @@ std::string csv_columns(const run_context &run) {
     header += ',';
     header += f.name;
   }
-  header += run.list ? ",model,table,error\n" : ",model,table\n";
+  header += run.list ? ",model,table,error,leap_expired\n" : ",model,table,leap_expired\n";
   return header;
-}
-
-// A CSV field (RFC 4180): quoted when it holds a separator, a quote, a
-// line break or blanks at its ends.
-void append_csv_text(std::string &out, std::string_view s) {
-  const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
-  if (!quote) {
-    out += s;
-    return;
-  }
-  out += '"';
-  for (const char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 // The decimals of a record's time: the run's, more when its input gave
@@ -174,6 +157,8 @@ void append_csv(const run_context &run, const record &r, std::string &out) {
     tail += ',';
     append_csv_text(tail, r.error);
   }
+  tail += ',';
+  if (r.o) tail += leap_expired_text(run, r.t);
   append_csv_row(out, run, lead, when, "earth", r.o ? &r.o->earth : nullptr, tail);
   // An observer's name may hold a path, so it is quoted as CSV needs.
   std::string second;
@@ -211,6 +196,8 @@ void append_json(const run_context &run, const record &r, std::string &out) {
     append_json_string(out, iso_utc(r.t, record_digits(run, r)));
     out += ",\"epoch_s\":";
     append_number(out, r.t);
+    out += ",\"leap_expired\":";
+    out += leap_expired_text(run, r.t);
     out += ',';
   }
   if (run.observer.empty()) {
@@ -441,6 +428,30 @@ void append_fits(const run_context &run, const record &r, std::string &out) {
 }
 
 }  // namespace
+
+void append_csv_text(std::string &out, std::string_view s) {
+  const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+  if (!quote) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string leap_expiry_warning() {
+  sundisk_leap_info leaps{};
+  sundisk_leap_table(&leaps);
+  return std::string("sundisk: warning: the leap-second table (") + leaps.source + ") expires on " +
+         leaps.expiry +
+         "; instants after it are computed as if no second were inserted (update tzdata, or "
+         "name a newer IERS leap-seconds.list in SUNDISK_LEAPS)\n";
+}
 
 std::string header_line(const sundisk_site &site, double t) {
   char when[64];

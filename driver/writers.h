@@ -7,6 +7,7 @@
 #include <sundisk/solar.h>
 #include <sundisk/time.h>
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,7 +47,19 @@ struct run_context {
   std::string date_key = "DATE-OBS";  // FITS: the card of the instant
   int digits = default_time_digits;   // decimals of time_utc, at least
   bool list = false;                  // records name their line and its text
+  // The epoch time from which the leap-second table in use no longer
+  // knows whether a second was inserted: records at or after it say so.
+  double leap_expiry_t = HUGE_VAL;
 };
+
+// The leap_expired value of a record at t: "1" at or after the table's
+// expiry, else "0".
+inline const char *leap_expired_text(const run_context &run, double t) {
+  return t >= run.leap_expiry_t ? "1" : "0";
+}
+
+// The warning a run past the leap-second table's expiry gives once.
+std::string leap_expiry_warning();
 
 // Where the viewer of a FITS block stood, as the pipeline placed it:
 // geometric positions in every model (no aberration).
@@ -145,6 +158,9 @@ std::string iso_utc(double t, int digits = 3);
 std::string ut_instant(double t);
 // The shortest text that reads back as the same double.
 void append_number(std::string &out, double x);
+// A CSV field (RFC 4180): quoted when it holds a separator, a quote, a
+// line break or blanks at its ends.
+void append_csv_text(std::string &out, std::string_view s);
 // A JSON string literal of any bytes (invalid UTF-8 becomes U+FFFD).
 void append_json_string(std::string &out, std::string_view s);
 // A FITS card's comment cut to `room` characters: the whole when it fits,

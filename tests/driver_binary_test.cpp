@@ -31,17 +31,15 @@ struct ran {
   std::string out, err;
 };
 
-// The binary run with SUNDISK_SITE set to site, or unset when site is null.
-ran sundisk_with_site(const char *site, const std::vector<std::string> &args) {
+// The binary run after the shell words `before` (assignments, a pipe in).
+ran sundisk_after(const std::string &before, const std::vector<std::string> &args) {
   // Cases run in parallel processes: each needs a file of its own.
   std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
   const int fd = mkstemp(err_file.data());
   EXPECT_GE(fd, 0) << err_file;
   close(fd);
   // A run that does not end by itself is killed, and fails its case.
-  std::string command =
-      site ? "SUNDISK_SITE=" + shell_quoted(site) + " " : std::string("env -u SUNDISK_SITE ");
-  command += "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
+  std::string command = before + "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
   for (const auto &a : args) command += " " + shell_quoted(a);
   command += " 2>" + shell_quoted(err_file);
   ran r;
@@ -56,6 +54,12 @@ ran sundisk_with_site(const char *site, const std::vector<std::string> &args) {
   r.err = ss.str();
   std::remove(err_file.c_str());
   return r;
+}
+
+// The binary run with SUNDISK_SITE set to site, or unset when site is null.
+ran sundisk_with_site(const char *site, const std::vector<std::string> &args) {
+  return sundisk_after(
+      site ? "SUNDISK_SITE=" + shell_quoted(site) + " " : std::string("env -u SUNDISK_SITE "), args);
 }
 
 constexpr const char *usage_text =
@@ -347,3 +351,68 @@ TEST(binary_test, hostile_input_is_refused_with_its_reason) {
     }
   }
 }
+
+namespace {
+
+TEST(binary_test, instants_past_the_leap_tables_expiry_are_marked_and_warned_of_once) {
+  const std::string data = std::string(SUNDISK_SOURCE_DIR) + "/tests/data/leaps/";
+  const std::string expired = "sundisk: warning: the leap-second table (";
+  const std::string refused = "sundisk: warning: '" + data + "altered.list': the '#h' hash";
+  const struct {
+    const char *note;
+    std::string leaps;  // SUNDISK_LEAPS
+    std::string input;  // standard input, for "-"
+    std::vector<std::string> args;
+    const char *marks;  // leap_expired of each row, in order
+    bool warned, refused;
+  } cases[] = {
+      {"built-in table, before its expiry", "", "", {"2024-04-08T18:17Z"}, "00", false, false},
+      {"built-in table, a series across its expiry", "", "",
+       {"2026-06-27", "-n", "2", "-step", "1d"}, "0011", true, false},
+      {"a list's lines past it: one warning", "", "2024-01-01\n2027-06-30T12:00Z\n2028-01-01\n",
+       {"-"}, "001111", true, false},
+      {"a valid newer list: not expired", data + "newer.list", "", {"2027-06-30T12:00Z"}, "00",
+       false, false},
+      {"... until its own expiry", data + "newer.list", "", {"2027-12-28"}, "11", true, false},
+      {"an altered list is refused, the built-in table kept", data + "altered.list", "",
+       {"2027-06-30T12:00Z"}, "11", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "csv"});
+    const std::string before = (c.input.empty() ? "" : "printf " + shell_quoted(c.input) + " | ") +
+                               "SUNDISK_LEAPS=" + shell_quoted(c.leaps) + " ";
+    const ran r = sundisk_after(before, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream rows(r.out);
+    std::string line, marks;
+    std::getline(rows, line);
+    EXPECT_TRUE(line.ends_with(",leap_expired")) << line;
+    while (std::getline(rows, line)) marks += line.back();
+    EXPECT_EQ(marks, c.marks) << r.out;
+    const std::size_t first = r.err.find(expired);
+    EXPECT_EQ(first != std::string::npos, c.warned) << r.err;
+    if (first != std::string::npos) {
+      EXPECT_EQ(r.err.find(expired, first + 1), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.err.find(refused) != std::string::npos, c.refused) << r.err;
+  }
+  // JSON says the same.
+  const ran json = sundisk_after("SUNDISK_LEAPS='' ", {"2027-06-30T12:00Z", "-o", "json"});
+  EXPECT_NE(json.out.find(",\"leap_expired\":1,"), std::string::npos) << json.out;
+  // --version names the list in use, and why another was refused.
+  const ran version =
+      sundisk_after("SUNDISK_LEAPS=" + shell_quoted(data + "newer.list") + " ", {"--version"});
+  EXPECT_NE(version.out.find("leap seconds: " + data +
+                             "newer.list, TAI - UTC 38 s from 2027-01-01, expires 2027-12-28\n"),
+            std::string::npos)
+      << version.out;
+  const ran altered =
+      sundisk_after("SUNDISK_LEAPS=" + shell_quoted(data + "altered.list") + " ", {"--version"});
+  EXPECT_NE(altered.out.find("the file is altered or damaged; the built-in table is used"),
+            std::string::npos)
+      << altered.out;
+}
+
+}  // namespace

@@ -1058,11 +1058,11 @@ TEST(run_test, csv_numbers_are_the_observation_to_the_last_bit) {
   ASSERT_EQ(lines.size(), 1u + 25 * 2);
   std::string header = "time_utc,viewpoint";
   for (const sundisk_field &f : view_fields()) header += std::string(",") + f.name;
-  EXPECT_EQ(lines[0], header + ",model,table");
+  EXPECT_EQ(lines[0], header + ",model,table,leap_expired");
   EXPECT_EQ(lines[1].substr(0, 34), "2024-04-08T00:00:00.000000Z,earth,");
   EXPECT_EQ(lines[50].substr(0, 33), "2024-04-09T00:00:00.000000Z,site,");
-  EXPECT_EQ(lines[1].substr(lines[1].size() - 9 - std::strlen(pleph_default_table())),
-            std::string(",classic,") + pleph_default_table());
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 11 - std::strlen(pleph_default_table())),
+            std::string(",classic,") + pleph_default_table() + ",0");
 
   char message[512];
   sundisk_table *table = sundisk_table_open(nullptr, message, sizeof message);
@@ -1111,7 +1111,7 @@ TEST(run_test, a_list_reports_every_good_line_in_order) {
   EXPECT_EQ(lines[3].substr(0, 64),
             "4,1999.12.31_17:21:13.2386_UT,1999-12-31T17:21:13.238600Z,earth,");
   EXPECT_EQ(lines[5].substr(0, 24), "5,not a date,,earth,,,,,");
-  EXPECT_TRUE(lines[5].ends_with(",cannot read 'not a date' as a date")) << lines[5];
+  EXPECT_TRUE(lines[5].ends_with(",cannot read 'not a date' as a date,")) << lines[5];
   EXPECT_EQ(lines[7].rfind("6,2100.01.01_00:00,,earth,", 0), 0u);
   EXPECT_NE(lines[7].find(",2100.01.01_00:00:00_UT is outside the table "), std::string::npos);
   EXPECT_EQ(lines[9].substr(0, 47), "7,2024.04.08_18:18,2024-04-08T18:18:00.000000Z,");

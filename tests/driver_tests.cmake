@@ -4,6 +4,7 @@ sundisk_add_test(driver_binary_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_binary_te
 sundisk_add_test(driver_writers_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_writers_test.cpp)
 sundisk_add_test(driver_list_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_list_test.cpp)
 target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>"
+  SUNDISK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   SUNDISK_MAN_PAGE="${SUNDISK_MAN_PAGE}")
 add_dependencies(driver_binary_test sundisk)
 if(TARGET sundisk_tables)

@@ -164,7 +164,14 @@ TEST(writers_test, one_table_names_every_quantity_in_every_face) {
     earth_row += "," + std::to_string(100 + k);
     site_row += "," + std::to_string(200 + k);
   }
-  EXPECT_EQ(csv, header + ",model,table\n" + earth_row + ",classic,\n" + site_row + ",classic,\n");
+  EXPECT_EQ(csv, header + ",model,table,leap_expired\n" + earth_row + ",classic,,0\n" + site_row +
+                     ",classic,,0\n");
+  // At and after the leap table's expiry the rows say so.
+  run.leap_expiry_t = read("2024.04.08_18:17");
+  std::string late;
+  append_record(run, read("2024.04.08_18:17"), o, late);
+  EXPECT_EQ(late, earth_row + ",classic,,1\n" + site_row + ",classic,,1\n");
+  run.leap_expiry_t = HUGE_VAL;
 
   run.format = output_format::json;
   std::string json;
@@ -180,7 +187,7 @@ TEST(writers_test, one_table_names_every_quantity_in_every_face) {
   }
   // The instant and the site under names no view has.
   EXPECT_EQ(json.rfind("{\"time_utc\":\"2024-04-08T18:17:00.000000Z\",\"epoch_s\":1491675457,"
-                       "\"site_location\":{\"lon_deg\":0,\"lat_deg\":0,\"alt_m\":0},",
+                       "\"leap_expired\":0,\"site_location\":{\"lon_deg\":0,\"lat_deg\":0,\"alt_m\":0},",
                        0),
             0u)
       << json;

@@ -38,7 +38,8 @@ for model, site_args, (lon, lat, alt) in (
     reader = csv.DictReader(io.StringIO(r.stdout))
     rows = list(reader)
     columns = [c for c in reader.fieldnames
-               if c not in ("time_utc", "viewpoint", "line", "input", "model", "table", "error")]
+               if c not in ("time_utc", "viewpoint", "line", "input", "model", "table", "error",
+                             "leap_expired")]
     assert set(columns) <= set(fields) and len(columns) >= 10, columns
     t = sundisk.parse_time("2001-03-04T05:06:07Z") + 9 * 86400.0 * np.arange(40)
     o = sundisk.observe(t, lon, lat, alt, model=model, time_format="tai")

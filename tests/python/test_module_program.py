@@ -31,7 +31,8 @@ def csv_views(*args, stdin=None):
     # Every column but the record's own (instant, viewpoint, line, input,
     # convention, error) is a field of the view, named as the library names it.
     columns = [c for c in reader.fieldnames
-               if c not in ("time_utc", "viewpoint", "line", "input", "model", "table", "error")]
+               if c not in ("time_utc", "viewpoint", "line", "input", "model", "table", "error",
+                             "leap_expired")]
     assert set(columns) <= set(FIELDS), set(columns) - set(FIELDS)
     assert len(columns) >= 10
     numbers = {c: np.array([float(r[c]) for r in rows]) for c in columns}
