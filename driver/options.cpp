@@ -860,10 +860,6 @@ bool read_options(int argc, char **argv, const char *site_env, run_options &opti
           "-trajectory";
       return false;
     }
-    if (points && options.format == output_format::fits) {
-      reason = "-o fits holds views, not points: give text, csv, json or svg";
-      return false;
-    }
     if (options.rotate && !points) {
       reason = "-rotate-to and -rotate-by turn points: give -point or -points -";
       return false;

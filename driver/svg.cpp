@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "driver/entry.h"
+#include "driver/fits_table.h"
+#include "driver/help_text.h"
 #include "ephemeris/handle.h"
 
 namespace sundisk {
@@ -336,6 +338,44 @@ void append_point_record(const run_context &run, const std::vector<const sundisk
   }
 }
 
+struct point_result {
+  double t;
+  sundisk_point p;
+};
+
+// The points as a FITS binary table: a row a point, the columns as CSV's
+// (model and table as cards), the flags logical, NaN where CSV is empty.
+std::string points_fits(const run_context &run, const std::vector<const sundisk_field *> &cols,
+                        const std::vector<point_result> &rows) {
+  std::vector<fits_column> columns;
+  fits_cells cells;
+  int width = 1;
+  for (const point_result &r : rows) {
+    cells.texts.push_back(iso_utc(r.t, run.digits));
+    width = std::max(width, static_cast<int>(cells.texts.back().size()));
+  }
+  columns.push_back({"time_utc", "", 'A', width});
+  for (const sundisk_field *f : cols) {
+    const bool flag = !std::strcmp(f->name, "on_disk") || !std::strcmp(f->name, "missed");
+    columns.push_back({f->name, f->unit, flag ? 'L' : 'D'});
+  }
+  columns.push_back({"leap_expired", "", 'L'});
+  for (const point_result &r : rows) {
+    for (const sundisk_field *f : cols) cells.numbers.push_back(member(r.p, *f));
+    cells.numbers.push_back(r.t >= run.leap_expiry_t);
+  }
+  const std::vector<std::string> cards = {
+      fits_card("TIMESYS", fits_quoted("UTC"), false, "time scale of time_utc"),
+      fits_card("CREATOR", fits_quoted(std::string("sundisk ") + version_text), false,
+                "software that wrote the table"),
+      fits_card("EPHEMFIL", fits_quoted(run.table.substr(run.table.find_last_of('/') + 1)), false,
+                "ephemeris table"),
+      fits_card("SD_MODEL", fits_quoted(model_name(run.options.model)), false,
+                "sundisk model of the viewer's view"),
+  };
+  return fits_binary_table("POINTS", columns, cards, cells, static_cast<long>(rows.size()));
+}
+
 }  // namespace
 
 int run_points(const run_options &options, const run_context &context, std::FILE *in,
@@ -420,6 +460,7 @@ int run_points(const run_options &options, const run_context &context, std::FILE
   // Points are solar north up unless -north celestial says otherwise; the
   // picture celestial north up unless -north solar does.
   const int flags = options.north == 1 ? SUNDISK_POINTS_CELESTIAL_NORTH : 0;
+  std::vector<point_result> done;  // FITS: the table is written whole
   for (const point_line &line : lines) {
     sundisk_points_viewer first, second;
     int s = points_viewer(source, line.t, who, context.options, first, message);
@@ -438,8 +479,12 @@ int run_points(const run_options &options, const run_context &context, std::FILE
       status = exit_ephemeris_failed;
       continue;
     }
-    append_point_record(context, cols, options.rotate ? later : line.t, p, record);
+    if (context.format == output_format::fits)
+      done.push_back({options.rotate ? later : line.t, p});
+    else
+      append_point_record(context, cols, options.rotate ? later : line.t, p, record);
   }
+  if (context.format == output_format::fits) record = points_fits(context, cols, done);
   std::fwrite(record.data(), 1, record.size(), out);
   sundisk_table_close(table);
   return status;

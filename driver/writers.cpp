@@ -693,4 +693,25 @@ std::string leap_table_line(const sundisk_leap_info &leaps) {
          leaps.expiry + "\n";
 }
 
+std::string fits_card(std::string_view key, std::string_view value, bool numeric,
+                      std::string_view comment) {
+  std::string card;
+  if (comment.empty()) {
+    card = key;
+    card.resize(8, ' ');
+    card += "= ";
+    if (numeric && value.size() < 20) card.append(20 - value.size(), ' ');
+    card += value;
+    card.resize(card_width, ' ');
+    return card;
+  }
+  append_card(card, key, value, numeric, comment);
+  card.pop_back();
+  return card;
+}
+
+std::string fits_real(double x) { return fits_number(x); }
+
+std::string fits_quoted(std::string_view s) { return fits_string(s); }
+
 }  // namespace sundisk

@@ -161,6 +161,14 @@ void append_number(std::string &out, double x);
 // A CSV field (RFC 4180): quoted when it holds a separator, a quote, a
 // line break or blanks at its ends.
 void append_csv_text(std::string &out, std::string_view s);
+// One FITS card of 80 characters (no line break): the keyword, "= " and
+// the value (numbers right-justified to column 30), " / " and the comment
+// fitted to what is left.
+std::string fits_card(std::string_view key, std::string_view value, bool numeric,
+                      std::string_view comment);
+// A FITS real (always a decimal point or an exponent) and a FITS string.
+std::string fits_real(double x);
+std::string fits_quoted(std::string_view s);
 // A JSON string literal of any bytes (invalid UTF-8 becomes U+FFFD).
 void append_json_string(std::string &out, std::string_view s);
 // A FITS card's comment cut to `room` characters: the whole when it fits,

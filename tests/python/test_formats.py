@@ -253,3 +253,43 @@ def test_json_is_valid_utf8_for_any_path_bytes(tmp_path):
         assert r.returncode == 0, r.stderr
         record = json.loads(r.stdout.decode("utf-8", errors="strict"))
         assert record["table"].endswith("\ufffd.405") or "\ufffd" in record["table"]
+
+
+def test_points_in_fits_are_a_binary_table_of_the_csv_numbers(tmp_path):
+    """-o fits with points writes a FITS file astropy reads and verifies: a
+    row a point, CSV's columns and numbers bit for bit, flags logical, NaN
+    where CSV is empty (a point off the Sun)."""
+    from astropy.io import fits
+    points = "300,-200\n2000,0\n0,959.5\n-1.25e-3,0\n"
+    for args in ([], ["-to-frame", "hgc"], ["-from-frame", "hgs", "-north", "celestial"]):
+        common = ["2024-04-08T18:17Z", "-model", "iau", "-points", "-", *args]
+        if args and args[0] == "-from-frame":
+            stdin = "10,20\n-89.5,0\n120,5\n"
+        else:
+            stdin = points
+        r = subprocess.run([BINARY, *common, "-o", "fits"], input=stdin.encode(),
+                           capture_output=True, check=False)
+        assert r.returncode == 0, r.stderr
+        assert len(r.stdout) % 2880 == 0
+        path = tmp_path / "points.fits"
+        path.write_bytes(r.stdout)
+        with fits.open(path) as hdus:
+            hdus.verify("exception")
+            assert hdus[1].header["EXTNAME"] == "POINTS"
+            assert hdus[1].header["SD_MODEL"] == "iau"
+            table = hdus[1].data
+            rows = list(csv.DictReader(io.StringIO(
+                sundisk(*common, "-o", "csv", stdin=stdin).stdout)))
+            assert len(table) == len(rows) == len(stdin.splitlines())
+            names = [n for n in table.columns.names]
+            assert names == [n for n in rows[0] if n not in ("model", "table")]
+            for k, row in enumerate(rows):
+                assert table["time_utc"][k] == row["time_utc"]
+                for name in names[1:]:
+                    got = table[name][k]
+                    if name in ("on_disk", "missed", "leap_expired"):
+                        assert bool(got) == (row[name] == "1"), (name, row)
+                    elif row[name] == "":
+                        assert math.isnan(got), (name, row)
+                    else:
+                        assert float(got) == float(row[name]), (name, got, row[name])

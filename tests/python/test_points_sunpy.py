@@ -440,7 +440,6 @@ def test_the_program_turns_points_as_the_module_does(peer):
     (["-rotate-by", "1d"], "-rotate-to and -rotate-by turn points"),
     (["-point", "1,2", "-n", "2", "-step", "1h"], "points and -o svg are of one instant"),
     (["-points", "file"], "-points: 'file' is not '-'"),
-    (["-point", "1,2", "-o", "fits"], "-o fits holds views, not points"),
 ])
 def test_what_the_program_refuses_of_points(args, message):
     r = program("2024-04-08T18:17Z", *args)
