@@ -322,6 +322,16 @@ int check_call(int from, int flags, std::string &message) {
   return SUNDISK_OK;
 }
 
+#if defined(__x86_64__)
+// The four-lane path: place, fill, sky and arctan2 above, operation for
+// operation in the same order and without fused multiply-adds, so that a
+// point comes out bit for bit as the single-point path gives it (sines and
+// cosines still the library's, one lane at a time).  Only AVX2 is asked of
+// the processor, checked when the batch starts; the rest of the build stays
+// plain x86-64.
+#define SUNDISK_LANES __attribute__((target("avx2")))
+using v4 = __m256d;
+
 // The values a point repeats from its input (see given) instead of the
 // four lanes' arithmetic.
 void put_given(const context &c, int from, double a, double b, sundisk_point &o) {
@@ -335,16 +345,6 @@ void put_given(const context &c, int from, double a, double b, sundisk_point &o)
     o.hgs_lat_deg = o.hgc_lat_deg = b;
   }
 }
-
-#if defined(__x86_64__)
-// The four-lane path: place, fill, sky and arctan2 above, operation for
-// operation in the same order and without fused multiply-adds, so that a
-// point comes out bit for bit as the single-point path gives it (sines and
-// cosines still the library's, one lane at a time).  Only AVX2 is asked of
-// the processor, checked when the batch starts; the rest of the build stays
-// plain x86-64.
-#define SUNDISK_LANES __attribute__((target("avx2")))
-using v4 = __m256d;
 
 SUNDISK_LANES inline v4 where(v4 mask, v4 yes, v4 no) { return _mm256_blendv_pd(no, yes, mask); }
 SUNDISK_LANES inline v4 ones_of(v4 mask) { return _mm256_and_pd(mask, _mm256_set1_pd(1.0)); }
