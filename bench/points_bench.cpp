@@ -5,13 +5,17 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "solar/points.h"
 
 namespace {
 
 constexpr double t0 = 1491675457.0;  // 2024-04-08T18:17Z, epoch time
 
-void convert(benchmark::State &st, int from, int flags = 0) {
+void convert(benchmark::State &st, int from, int flags = 0,
+             sundisk::point_path path = sundisk::point_path::best) {
   if (!std::filesystem::exists(pleph_default_table())) {
     st.SkipWithError("default table absent");
     return;
@@ -29,9 +33,14 @@ void convert(benchmark::State &st, int from, int flags = 0) {
     b[k] = from == SUNDISK_POINTS_HPC ? hpc(rng) : lat(rng);
   }
   std::vector<sundisk_point> out(n);
+  std::string why;
   for (auto _ : st) {
-    sundisk_points_convert(&viewer, from, n, a.data(), b.data(), nullptr, flags, out.data(),
-                           nullptr, 0);
+    if (path == sundisk::point_path::best)
+      sundisk_points_convert(&viewer, from, n, a.data(), b.data(), nullptr, flags, out.data(),
+                             nullptr, 0);
+    else
+      sundisk::convert_points(viewer, from, n, a.data(), b.data(), nullptr, flags, out.data(), why,
+                              path);
     benchmark::DoNotOptimize(out.data());
   }
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
@@ -47,10 +56,19 @@ void from_hpc_coordinates(benchmark::State &st) {
 void from_hgs_coordinates(benchmark::State &st) {
   convert(st, SUNDISK_POINTS_HGS, SUNDISK_POINTS_COORDINATES_ONLY);
 }
+// Each point alone: the path of a processor without AVX2.
+void from_hpc_single(benchmark::State &st) {
+  convert(st, SUNDISK_POINTS_HPC, 0, sundisk::point_path::single);
+}
+void from_hgs_single(benchmark::State &st) {
+  convert(st, SUNDISK_POINTS_HGS, 0, sundisk::point_path::single);
+}
 BENCHMARK(from_hpc);
 BENCHMARK(from_hgs);
 BENCHMARK(from_hpc_coordinates);
 BENCHMARK(from_hgs_coordinates);
+BENCHMARK(from_hpc_single);
+BENCHMARK(from_hgs_single);
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "solar/constants.h"
 #include "solar/frames.h"
 #include "solar/names.h"
@@ -318,6 +322,242 @@ int check_call(int from, int flags, std::string &message) {
   return SUNDISK_OK;
 }
 
+#if defined(__x86_64__)
+// The four-lane path: place, fill, sky and arctan2 above, operation for
+// operation in the same order and without fused multiply-adds, so that a
+// point comes out bit for bit as the single-point path gives it (sines and
+// cosines still the library's, one lane at a time).  Only AVX2 is asked of
+// the processor, checked when the batch starts; the rest of the build stays
+// plain x86-64.
+#define SUNDISK_LANES __attribute__((target("avx2")))
+using v4 = __m256d;
+
+// The values a point repeats from its input (see given) instead of the
+// four lanes' arithmetic.
+void put_given(const context &c, int from, double a, double b, sundisk_point &o) {
+  if (from == SUNDISK_POINTS_HPC) {
+    o.hpc_x_arcsec = a;
+    o.hpc_y_arcsec = b;
+  } else if (from == SUNDISK_POINTS_HGS || from == SUNDISK_POINTS_HGC) {
+    const double hgs = from == SUNDISK_POINTS_HGS ? a : a - c.hgc_deg;
+    o.hgs_lon_deg = wrap_any(hgs, -180);
+    o.hgc_lon_deg = wrap_any(from == SUNDISK_POINTS_HGC ? a : a + c.hgc_deg, 0);
+    o.hgs_lat_deg = o.hgc_lat_deg = b;
+  }
+}
+
+SUNDISK_LANES inline v4 where(v4 mask, v4 yes, v4 no) { return _mm256_blendv_pd(no, yes, mask); }
+SUNDISK_LANES inline v4 ones_of(v4 mask) { return _mm256_and_pd(mask, _mm256_set1_pd(1.0)); }
+SUNDISK_LANES inline v4 splat(double x) { return _mm256_set1_pd(x); }
+SUNDISK_LANES inline v4 less(v4 a, v4 b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+SUNDISK_LANES inline v4 at_least(v4 a, v4 b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+
+SUNDISK_LANES v4 arctan2_lanes(v4 y, v4 x) {
+  const v4 sign = splat(-0.0);
+  const v4 ax = _mm256_andnot_pd(sign, x), ay = _mm256_andnot_pd(sign, y);
+  const v4 steep = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
+  const v4 num = where(steep, ax, ay), den = where(steep, ay, ax);
+  const v4 usual = _mm256_and_pd(_mm256_cmp_pd(den, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                 less(den, splat(std::numeric_limits<double>::infinity())));
+  // The other lanes' quotients zeroed: their table index must stay in it.
+  const v4 q = _mm256_and_pd(num / den, usual);
+  const __m128i k = _mm256_cvttpd_epi32(q * 8.0 + 0.5);
+  const v4 c = _mm256_cvtepi32_pd(k) * 0.125;
+  const v4 t = (num - c * den) / (den + c * num), t2 = t * t;
+  constexpr double c3 = -1.0 / 3, c5 = 1.0 / 5, c7 = -1.0 / 7, c9 = 1.0 / 9, c11 = -1.0 / 11,
+                   c13 = 1.0 / 13, c15 = -1.0 / 15;
+  const v4 t4 = t2 * t2, t8 = t4 * t4;
+  const v4 series =
+      t * ((1.0 + c3 * t2) + t4 * (c5 + c7 * t2) + t8 * ((c9 + c11 * t2) + t4 * (c13 + c15 * t2)));
+  const v4 s = ones_of(steep);
+  const v4 w = ones_of(
+      _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_castpd_si256(x))));
+  // (The masked gather: the plain one reads an undefined source, which
+  // g++ 12 warns of.)
+  const v4 table = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), atan_eighths, k,
+                                            _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  v4 angle = table + series;
+  angle = s * (pi / 2) + (1.0 - 2.0 * s) * angle;
+  angle = w * pi + (1.0 - 2.0 * w) * angle;
+  v4 out = _mm256_or_pd(_mm256_andnot_pd(sign, angle), _mm256_and_pd(sign, y));
+  if (const int plain = _mm256_movemask_pd(usual); plain != 15) {
+    alignas(32) double r[4], ys[4], xs[4];
+    _mm256_store_pd(r, out);
+    _mm256_store_pd(ys, y);
+    _mm256_store_pd(xs, x);
+    for (int j = 0; j < 4; ++j)
+      if (!(plain >> j & 1)) r[j] = std::atan2(ys[j], xs[j]);
+    out = _mm256_load_pd(r);
+  }
+  return out;
+}
+
+// sky's limb distance and position angle.
+SUNDISK_LANES void sky_angles_lanes(const context &c, v4 across, v4 w, v4 xs, v4 ys, v4 &limb,
+                                    v4 &pa) {
+  limb = (c.limb_rad - arctan2_lanes(across, w)) * arcsec_per_rad;
+  pa = arctan2_lanes(-xs, ys) * deg_per_rad;
+  pa = where(less(pa, _mm256_setzero_pd()), pa + 360.0, pa);
+  const v4 zero = _mm256_or_pd(at_least(pa, splat(360.0)),
+                               _mm256_cmp_pd(pa, _mm256_setzero_pd(), _CMP_EQ_OQ));
+  pa = where(zero, _mm256_setzero_pd(), pa);
+}
+
+// fill of four hcc places into out[at[j]] for the lanes of mask.
+SUNDISK_LANES void fill_lanes(const context &c, v4 x, v4 y, v4 z, int from, int mask,
+                              const std::size_t at[4], const double *a, const double *b,
+                              sundisk_point *out) {
+  const v4 gx = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z;
+  const v4 gy = c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z;
+  const v4 gz = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z;
+  const v4 rho = _mm256_sqrt_pd(gx * gx + gy * gy);
+  const v4 r = _mm256_sqrt_pd(rho * rho + gz * gz);
+  const v4 nans = splat(nan);
+  const bool heliographic = from == SUNDISK_POINTS_HGS || from == SUNDISK_POINTS_HGC;
+  v4 lon = nans, lat = nans, hgc = nans;
+  if (!heliographic) {
+    lon = arctan2_lanes(gy, gx) * deg_per_rad;
+    lon = where(at_least(lon, splat(180.0)), lon - 360.0, lon);
+    lat = arctan2_lanes(gz, rho) * deg_per_rad;
+    hgc = lon + c.hgc_deg;
+    hgc = where(less(hgc, _mm256_setzero_pd()), hgc + 360.0, hgc);
+    hgc = where(at_least(hgc, splat(360.0)), hgc - 360.0, hgc);
+  }
+  const v4 w = c.d_km - z;
+  const v4 across2 = x * x + y * y;
+  const v4 dist = _mm256_sqrt_pd(across2 + w * w);
+  const v4 xs = x * c.cos_p - y * c.sin_p, ys = x * c.sin_p + y * c.cos_p;
+  v4 hx = nans, hy = nans, limb = nans, pa = nans;
+  if (from != SUNDISK_POINTS_HPC) {
+    hx = arctan2_lanes(xs, w) * arcsec_per_rad;
+    hy = arctan2_lanes(ys, _mm256_sqrt_pd(xs * xs + w * w)) * arcsec_per_rad;
+  }
+  if (c.sky_angles) sky_angles_lanes(c, _mm256_sqrt_pd(across2), w, xs, ys, limb, pa);
+  const v4 per_dist = 1.0 / dist;
+  const v4 mu = (z * w - across2) * per_dist / r;
+  const v4 disc = c.r_km * c.r_km - c.d_km * c.d_km * across2 * per_dist * per_dist;
+  const v4 near = c.d_km * w * per_dist - _mm256_sqrt_pd(disc);
+  const v4 on = _mm256_and_pd(at_least(disc, _mm256_setzero_pd()),
+                              _mm256_cmp_pd(dist, near + surface_tolerance * c.r_km, _CMP_LE_OQ));
+  // The members of the point in order, four at a time turned from lanes
+  // of a field to lanes of a point.
+  const v4 fields[16] = {hx, hy, dist, lon, lat,  hgc, lat,         r,
+                         x,  y,  z,    mu,  limb, pa,  ones_of(on), _mm256_setzero_pd()};
+  static_assert(sizeof(sundisk_point) == sizeof fields / 4);
+  for (int f = 0; f < 16; f += 4) {
+    const v4 t0 = _mm256_unpacklo_pd(fields[f], fields[f + 1]);
+    const v4 t1 = _mm256_unpackhi_pd(fields[f], fields[f + 1]);
+    const v4 t2 = _mm256_unpacklo_pd(fields[f + 2], fields[f + 3]);
+    const v4 t3 = _mm256_unpackhi_pd(fields[f + 2], fields[f + 3]);
+    const v4 point[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                         _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+    for (int j = 0; j < 4; ++j)
+      if (mask >> j & 1) _mm256_storeu_pd(&out[at[j]].hpc_x_arcsec + f, point[j]);
+  }
+  for (int j = 0; j < 4; ++j)
+    if (mask >> j & 1) put_given(c, from, a[at[j]], b[at[j]], out[at[j]]);
+}
+
+// Points k0 to k0 + count - 1 (count <= 4) as convert_points has them; a
+// point that is NaN, refused or in hcc goes through place alone.
+SUNDISK_LANES void convert_lanes(const context &q, int from, std::size_t k0, int count,
+                                 const double *a, const double *b, const double *c,
+                                 sundisk_point *out, int &status, std::string &message) {
+  alignas(32) double s1[4] = {}, c1[4] = {1, 1, 1, 1}, s2[4] = {}, c2[4] = {1, 1, 1, 1},
+                     t3[4] = {nan, nan, nan, nan}, h[3][4] = {};
+  std::size_t at[4];
+  int mask = 0;
+  const bool heliographic = from == SUNDISK_POINTS_HGS || from == SUNDISK_POINTS_HGC;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t k = k0 + j;
+    at[j] = k;
+    const double x = a[k], y = b[k], third = c ? c[k] : nan;
+    const bool plain = std::isfinite(x) && std::isfinite(y) &&
+                       (std::isnan(third) || (third >= 0 && third < std::numeric_limits<double>::infinity())) &&
+                       (!heliographic || std::fabs(y) <= 90) && from != SUNDISK_POINTS_HCC;
+    if (!plain) {
+      const char *why = nullptr;
+      double p[3];
+      const int found = place(q, from, x, y, third, p, out[k], why);
+      if (found == 0 && from == SUNDISK_POINTS_HCC) {
+        for (int i = 0; i < 3; ++i) h[i][j] = p[i];
+        mask |= 1 << j;
+      } else if (found == 0) {
+        fill(q, p[0], p[1], p[2], given{from, x, y}, out[k]);
+      } else if (found < 0 && status == SUNDISK_OK) {
+        message = refusal(from, k, x, y, third, why);
+        status = SUNDISK_BAD_SITE;
+      }
+      continue;
+    }
+    const double u = heliographic ? (from == SUNDISK_POINTS_HGC ? x - q.hgc_deg : x) * rad_per_deg
+                                  : x / arcsec_per_rad;
+    const double v = heliographic ? y * rad_per_deg : y / arcsec_per_rad;
+    s1[j] = std::sin(u);
+    c1[j] = std::cos(u);
+    s2[j] = std::sin(v);
+    c2[j] = std::cos(v);
+    t3[j] = third;
+    mask |= 1 << j;
+  }
+  for (int j = count; j < 4; ++j) at[j] = k0;
+  if (mask == 0) return;
+  if (from == SUNDISK_POINTS_HCC) {
+    fill_lanes(q, _mm256_load_pd(h[0]), _mm256_load_pd(h[1]), _mm256_load_pd(h[2]), from, mask,
+               at, a, b, out);
+    return;
+  }
+  const v4 sin1 = _mm256_load_pd(s1), cos1 = _mm256_load_pd(c1), sin2 = _mm256_load_pd(s2),
+           cos2 = _mm256_load_pd(c2), third = _mm256_load_pd(t3);
+  const v4 surface = _mm256_cmp_pd(third, third, _CMP_UNORD_Q);
+  if (heliographic) {
+    const v4 r = where(surface, splat(q.r_km), third);
+    const v4 g0 = r * cos2 * cos1, g1 = r * cos2 * sin1, g2 = r * sin2;
+    const v4 x = q.m[0][0] * g0 + q.m[1][0] * g1 + q.m[2][0] * g2;
+    const v4 y = q.m[0][1] * g0 + q.m[1][1] * g1 + q.m[2][1] * g2;
+    const v4 z = q.m[0][2] * g0 + q.m[1][2] * g1 + q.m[2][2] * g2;
+    fill_lanes(q, x, y, z, from, mask, at, a, b, out);
+    return;
+  }
+  const v4 w = cos2 * cos1, xs = cos2 * sin1, ys = sin2;
+  const v4 x = xs * q.cos_p + ys * q.sin_p, y = -xs * q.sin_p + ys * q.cos_p;
+  const v4 disc = q.r_km * q.r_km - q.d_km * q.d_km * (x * x + y * y);
+  const v4 missed = _mm256_andnot_pd(at_least(disc, _mm256_setzero_pd()), surface);
+  const v4 d = where(surface, q.d_km * w - _mm256_sqrt_pd(disc), third);
+  const int misses = _mm256_movemask_pd(missed) & mask;
+  fill_lanes(q, d * x, d * y, q.d_km - d * w, from, mask & ~misses, at, a, b, out);
+  if (misses == 0) return;
+  // What can be said of a line of sight that misses: where it points.
+  alignas(32) double limb[4], pa[4];
+  if (q.sky_angles) {
+    v4 l, p;
+    sky_angles_lanes(q, _mm256_sqrt_pd(x * x + y * y), w, x * q.cos_p - y * q.sin_p,
+                     x * q.sin_p + y * q.cos_p, l, p);
+    _mm256_store_pd(limb, l);
+    _mm256_store_pd(pa, p);
+  }
+  for (int j = 0; j < 4; ++j) {
+    if (!(misses >> j & 1)) continue;
+    sundisk_point &o = out[at[j]];
+    all_nan(o);
+    o.hpc_x_arcsec = a[at[j]];
+    o.hpc_y_arcsec = b[at[j]];
+    o.limb_arcsec = q.sky_angles ? limb[j] : nan;
+    o.pa_deg = q.sky_angles ? pa[j] : nan;
+    o.missed = 1;
+  }
+}
+
+bool have_lanes() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#else
+bool have_lanes() { return false; }
+void convert_lanes(const context &, int, std::size_t, int, const double *, const double *,
+                   const double *, sundisk_point *, int &, std::string &) {}
+#endif
+
 }  // namespace
 
 bool point_frame_from_name(std::string_view name, int &frame) {
@@ -378,13 +618,19 @@ int points_viewer(ephemeris::source &table, double t, const vantage &observer,
 
 int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::size_t n,
                    const double *a, const double *b, const double *c, int flags, sundisk_point *out,
-                   std::string &message) {
+                   std::string &message, point_path path) {
   if (const int status = check_call(from_frame, flags, message)) {
     for (std::size_t k = 0; k < n; ++k) all_nan(out[k]);
     return status;
   }
   const context q = context_of(viewer, flags);
   int status = SUNDISK_OK;
+  if (path == point_path::best && have_lanes()) {
+    for (std::size_t k = 0; k < n; k += 4)
+      convert_lanes(q, from_frame, k, static_cast<int>(n - k < 4 ? n - k : 4), a, b, c, out,
+                    status, message);
+    return status;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const double third = c ? c[k] : nan;
     double h[3];
@@ -667,9 +913,12 @@ extern "C" int sundisk_points_convert(const sundisk_points_viewer *viewer, int f
                                       std::size_t n, const double *a, const double *b,
                                       const double *c, int flags, sundisk_point *out, char *message,
                                       std::size_t size) noexcept {
-  nan_points(out, n);
+  // Every point is written on every path (convert_points writes each one
+  // whatever it is, guarded all of them on an exception): filling them
+  // first as well would cost a tenth of the batch.
   return guarded(message, size, out, n, [&](std::string &why) {
     if (viewer == nullptr || (n > 0 && (a == nullptr || b == nullptr || out == nullptr))) {
+      nan_points(out, n);
       why = viewer == nullptr ? "no viewer" : "no points";
       return int{SUNDISK_NULL_ARGUMENT};
     }

@@ -31,11 +31,16 @@ int points_viewer(ephemeris::source &table, double t, const vantage &observer,
                   const sundisk_options &options, sundisk_points_viewer &viewer,
                   std::string &message);
 
+// How a batch is worked: four points at a time where the processor has
+// the lanes for it (AVX2), or each point alone.  Both give the same bits;
+// tests hold them to it.
+enum class point_path { best, single };
+
 // n points of from_frame in every frame; a sundisk_status (the first
 // refused point named), every point written whatever it is.
 int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::size_t n,
                    const double *a, const double *b, const double *c, int flags, sundisk_point *out,
-                   std::string &message);
+                   std::string &message, point_path path = point_path::best);
 
 // The same points turned from one viewer's instant to another's and seen
 // by the second.

@@ -399,4 +399,283 @@ TEST_F(points_test, the_drawing_places_the_pole_and_the_grid_as_the_points_do) {
     }
 }
 
+// ---- The batch at scale against the conversion written plainly ---------
+
+// The conversion written out with the library's arctangents, sines and
+// square roots, as the batch did before it had an arctangent and lanes of
+// its own: what both of its paths are held to.
+struct plain_viewer {
+  double m[3][3], d, r, limb, hgc, cp, sp;
+  bool sky;
+};
+
+constexpr double rad = 0.017453292519943295, deg = 57.29577951308232;
+constexpr double arcsec = 206264.80624709636;
+
+plain_viewer plain_of(const sundisk_points_viewer &v, int flags) {
+  const double lon = v.observer_hgs[0] * rad, lat = v.observer_hgs[1] * rad;
+  const double cl = std::cos(lon), sl = std::sin(lon), cb = std::cos(lat), sb = std::sin(lat);
+  const double p = flags & SUNDISK_POINTS_CELESTIAL_NORTH ? v.view.p_deg * rad : 0.0;
+  return {{{-sl, -cl * sb, cl * cb}, {cl, -sl * sb, sl * cb}, {0, cb, sb}},
+          v.observer_hgs[2],
+          v.rsun_km,
+          std::asin(v.rsun_km / v.observer_hgs[2]),
+          v.hgc_minus_hgs_deg,
+          std::cos(p),
+          std::sin(p),
+          (flags & SUNDISK_POINTS_COORDINATES_ONLY) == 0};
+}
+
+double lon_in(double lon, double low) { return lon - 360 * std::floor((lon - low) / 360); }
+
+void plain_sky(const plain_viewer &q, double w, double x, double y, sundisk_point &o) {
+  const double xs = x * q.cp - y * q.sp, ys = x * q.sp + y * q.cp;
+  o.hpc_x_arcsec = std::atan2(xs, w) * arcsec;
+  o.hpc_y_arcsec = std::atan2(ys, std::hypot(xs, w)) * arcsec;
+  if (!q.sky) return;
+  o.limb_arcsec = (q.limb - std::atan2(std::hypot(x, y), w)) * arcsec;
+  const double pa = std::atan2(-xs, ys) * deg;
+  o.pa_deg = pa < 0 ? (pa + 360 >= 360 ? 0 : pa + 360) : (pa == 0 ? 0 : pa);
+}
+
+sundisk_point plain_point(const plain_viewer &q, int from, double a, double b, double third) {
+  sundisk_point o;
+  double *f = &o.hpc_x_arcsec;
+  for (int k = 0; k < 16; ++k) f[k] = nan;
+  o.on_disk = o.missed = 0;
+  const bool surface = std::isnan(third);
+  const bool hg = from == SUNDISK_POINTS_HGS || from == SUNDISK_POINTS_HGC;
+  if (!std::isfinite(a) || !std::isfinite(b) || std::isinf(third) ||
+      (!surface && third < 0 && from != SUNDISK_POINTS_HCC) || (hg && !(std::fabs(b) <= 90)))
+    return o;
+  double h[3];
+  if (from == SUNDISK_POINTS_HPC) {
+    const double tx = a / arcsec, ty = b / arcsec;
+    const double w = std::cos(ty) * std::cos(tx), xs = std::cos(ty) * std::sin(tx),
+                 ys = std::sin(ty);
+    const double x = xs * q.cp + ys * q.sp, y = -xs * q.sp + ys * q.cp;
+    double d = third;
+    if (surface) {
+      const double disc = q.r * q.r - q.d * q.d * (x * x + y * y);
+      if (!(disc >= 0)) {
+        plain_sky(q, w, x, y, o);
+        o.hpc_x_arcsec = a;
+        o.hpc_y_arcsec = b;
+        o.missed = 1;
+        return o;
+      }
+      d = q.d * w - std::sqrt(disc);
+    }
+    h[0] = d * x;
+    h[1] = d * y;
+    h[2] = q.d - d * w;
+  } else if (hg) {
+    const double lon = (from == SUNDISK_POINTS_HGC ? a - q.hgc : a) * rad, lat = b * rad;
+    const double r = surface ? q.r : third;
+    const double g[3] = {r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon),
+                         r * std::sin(lat)};
+    for (int i = 0; i < 3; ++i) h[i] = q.m[0][i] * g[0] + q.m[1][i] * g[1] + q.m[2][i] * g[2];
+  } else {
+    h[0] = a;
+    h[1] = b;
+    h[2] = third;
+    if (surface) {
+      const double z2 = q.r * q.r - a * a - b * b;
+      if (!(z2 >= 0)) {
+        o.hcc_x_km = a;
+        o.hcc_y_km = b;
+        o.missed = 1;
+        return o;
+      }
+      h[2] = std::sqrt(z2);
+    }
+  }
+  const double x = h[0], y = h[1], z = h[2];
+  double g[3];
+  for (int i = 0; i < 3; ++i) g[i] = q.m[i][0] * x + q.m[i][1] * y + q.m[i][2] * z;
+  const double rho = std::sqrt(g[0] * g[0] + g[1] * g[1]);
+  o.radius_km = std::sqrt(rho * rho + g[2] * g[2]);
+  if (hg) {
+    o.hgs_lon_deg = lon_in(from == SUNDISK_POINTS_HGS ? a : a - q.hgc, -180);
+    o.hgc_lon_deg = lon_in(from == SUNDISK_POINTS_HGC ? a : a + q.hgc, 0);
+    o.hgs_lat_deg = b;
+  } else {
+    o.hgs_lon_deg = lon_in(std::atan2(g[1], g[0]) * deg, -180);
+    o.hgc_lon_deg = lon_in(o.hgs_lon_deg + q.hgc, 0);
+    o.hgs_lat_deg = std::atan2(g[2], rho) * deg;
+  }
+  o.hgc_lat_deg = o.hgs_lat_deg;
+  o.hcc_x_km = x;
+  o.hcc_y_km = y;
+  o.hcc_z_km = z;
+  const double w = q.d - z, across2 = x * x + y * y;
+  o.hpc_distance_km = std::sqrt(across2 + w * w);
+  plain_sky(q, w, x, y, o);
+  if (from == SUNDISK_POINTS_HPC) {
+    o.hpc_x_arcsec = a;
+    o.hpc_y_arcsec = b;
+  }
+  const double per = 1 / o.hpc_distance_km;
+  o.mu = (z * w - across2) * per / o.radius_km;
+  const double disc = q.r * q.r - q.d * q.d * across2 * per * per;
+  const double near = q.d * w * per - std::sqrt(disc);
+  o.on_disk = disc >= 0 && o.hpc_distance_km <= near + 1e-9 * q.r ? 1 : 0;
+  return o;
+}
+
+// Where the batch's points are drawn from: the whole disk and past it,
+// the limb within 1e-12 of its radius either way, the poles within 1e-12
+// deg, exact zeros of either sign, distances given, and inputs refused or
+// NaN among them (so that blocks of four mix every kind of point).
+struct point_maker {
+  const plain_viewer *plain = nullptr;  // the batch's, for the surface's distance
+  std::mt19937_64 rng{2006};
+  std::uniform_real_distribution<double> u{0, 1};
+  double any(double lo, double hi) { return lo + (hi - lo) * u(rng); }
+  double tiny() { return std::pow(10.0, any(-12, -1)); }
+  double sign() { return u(rng) < 0.5 ? -1 : 1; }
+
+  void make(const sundisk_points_viewer &v, int from, double &a, double &b, double &c) {
+    const double limb = std::asin(v.rsun_km / v.observer_hgs[2]) * arcsec, R = v.rsun_km;
+    const double kind = u(rng), turn = any(-3.141592653589793, 3.141592653589793);
+    c = nan;
+    if (kind < 0.01) {  // refused or NaN
+      const double odd[] = {nan, HUGE_VAL, -HUGE_VAL};
+      a = any(-10, 10);
+      b = any(-10, 10);
+      const int which = static_cast<int>(any(0, 4.999));
+      if (which < 3) (u(rng) < 0.5 ? a : b) = odd[which];
+      if (which == 3) c = -1;
+      if (which == 4) b = sign() * 90.5;
+      return;
+    }
+    if (kind < 0.02) {  // the centre and the axes, zeros of either sign
+      a = u(rng) < 0.5 ? sign() * 0.0 : sign() * any(0, 100);
+      b = u(rng) < 0.5 ? sign() * 0.0 : sign() * any(0, 100);
+      if (from == SUNDISK_POINTS_HCC) a *= R / 100, b *= R / 100;
+      return;
+    }
+    if (from == SUNDISK_POINTS_HPC) {
+      double rr = limb * std::sqrt(any(0, 1.3));
+      if (kind < 0.3) rr = limb * (1 + sign() * tiny());
+      a = rr * std::cos(turn);
+      b = rr * std::sin(turn);
+      if (kind > 0.9) c = v.observer_hgs[2] + any(-2, 2) * R;
+      // Just before or behind where the line of sight meets the surface:
+      // on the disk by the tolerance of the test for it, or not.
+      if (kind > 0.85 && kind <= 0.9 && rr < limb) {
+        const double surface = plain_point(*plain, from, a, b, nan).hpc_distance_km;
+        c = surface + sign() * std::pow(10.0, any(-12, -5)) * R;
+      }
+    } else if (from == SUNDISK_POINTS_HCC) {
+      double rr = R * std::sqrt(any(0, 1.2));
+      if (kind < 0.3) rr = R * (1 + sign() * tiny());
+      a = rr * std::cos(turn);
+      b = rr * std::sin(turn);
+      if (kind > 0.9) c = any(-2, 2) * R;
+    } else {
+      a = any(-400, 400);
+      b = std::asin(any(-1, 1)) * deg;
+      if (kind < 0.2) b = sign() * (90 - (u(rng) < 0.1 ? 0.0 : tiny()));
+      // The limb: 90 deg from the viewer's place, either side of it.
+      if (kind > 0.2 && kind < 0.35) {
+        a = v.observer_hgs[0] + sign() * (90 + sign() * tiny()) +
+            (from == SUNDISK_POINTS_HGC ? v.hgc_minus_hgs_deg : 0);
+        b = any(-5, 5) * tiny();
+      }
+      if (kind > 0.9) c = any(0.5, 3) * R;
+    }
+  }
+};
+
+TEST_F(points_test, a_million_points_of_every_kind_are_the_plain_conversion_in_both_paths) {
+  table_handle table;
+  // The Earth's centre (classic and iau), Mars, a spacecraft at 0.3 au, and
+  // one 3 Rsun from the Sun over the south pole (a limb 19.5 deg out).
+  struct viewer_case {
+    int which, model;
+    double hgs[3];
+    const char *note;
+  } viewers[] = {{0, SUNDISK_MODEL_CLASSIC, {}, "the Earth, classic"},
+                 {0, SUNDISK_MODEL_IAU, {}, "the Earth, iau"},
+                 {1, SUNDISK_MODEL_IAU, {}, "Mars"},
+                 {2, SUNDISK_MODEL_CLASSIC, {}, "0.3 au"},
+                 {3, SUNDISK_MODEL_CLASSIC, {-40, -80, 3 * 695700.0}, "3 Rsun over the south pole"}};
+  // Angles: hpc within 1e-9 arcsec, heliographic and position angles within
+  // 1e-12 deg; distances, hcc and mu within 1e-13 of themselves (they take
+  // no arctangent, so in fact the same bits).
+  enum { hpc_angle, hg_angle, relative, flag };
+  const int kind_of[16] = {hpc_angle, hpc_angle, relative, hg_angle, hg_angle, hg_angle,
+                           hg_angle,  relative,  relative, relative, relative, relative,
+                           hpc_angle, hg_angle,  flag,     flag};
+  const double tolerance[] = {1e-9, 1e-12, 1e-13, 0};
+  const sundisk_field *fields = nullptr;
+  sundisk_point_fields(&fields);
+  point_maker make;
+  std::size_t total = 0;
+  for (const auto &vc : viewers) {
+    sundisk_points_viewer v;
+    if (vc.which == 3) {
+      sundisk_observer o{};
+      o.kind = SUNDISK_OBSERVER_STATE;
+      o.frame = SUNDISK_FRAME_HGS;
+      std::memcpy(o.state, vc.hgs, sizeof vc.hgs);
+      const sundisk_options options{vc.model, 0};
+      ASSERT_EQ(sundisk_points_viewer_at(table.t, instants[1], &o, &options, &v, nullptr, 0),
+                SUNDISK_OK);
+    } else {
+      v = viewer_at(table.t, instants[0], vc.which, vc.model);
+    }
+    for (int from = 0; from < SUNDISK_POINT_FRAME_COUNT; ++from)
+      for (const int flags : {0, SUNDISK_POINTS_CELESTIAL_NORTH,
+                              SUNDISK_POINTS_CELESTIAL_NORTH | SUNDISK_POINTS_COORDINATES_ONLY}) {
+        SCOPED_TRACE(std::string(vc.note) + " from " + sundisk_point_frame_name(from) + " flags " +
+                     std::to_string(flags));
+        constexpr std::size_t n = 20003;  // not a multiple of four
+        std::vector<double> a(n), b(n), c(n);
+        const plain_viewer q = plain_of(v, flags);
+        make.plain = &q;
+        for (std::size_t k = 0; k < n; ++k) make.make(v, from, a[k], b[k], c[k]);
+        std::vector<sundisk_point> best(n), single(n);
+        std::string m1, m2;
+        const int s1 = sundisk::convert_points(v, from, n, a.data(), b.data(), c.data(), flags,
+                                               best.data(), m1, sundisk::point_path::best);
+        const int s2 = sundisk::convert_points(v, from, n, a.data(), b.data(), c.data(), flags,
+                                               single.data(), m2, sundisk::point_path::single);
+        EXPECT_EQ(s1, SUNDISK_BAD_SITE);
+        EXPECT_EQ(s2, s1);
+        EXPECT_EQ(m2, m1);
+        std::size_t faults = 0;
+        for (std::size_t k = 0; k < n && faults < 5; ++k) {
+          const sundisk_point want = plain_point(q, from, a[k], b[k], c[k]);
+          // The two paths: the same bits, NaN for NaN.
+          EXPECT_EQ(std::memcmp(&best[k], &single[k], sizeof best[k]), 0) << "point " << k;
+          for (int f = 0; f < 16; ++f) {
+            const double got = (&best[k].hpc_x_arcsec)[f], ref = (&want.hpc_x_arcsec)[f];
+            double off = got - ref;
+            if (kind_of[f] == hg_angle) off = std::remainder(off, 360.0);
+            const double limit =
+                tolerance[kind_of[f]] * (kind_of[f] == relative ? std::fabs(ref) : 1.0);
+            const bool fine = std::isnan(ref) ? std::isnan(got) : std::fabs(off) <= limit;
+            if (!fine) {
+              ++faults;
+              ADD_FAILURE() << "point " << k << " (" << a[k] << ", " << b[k] << ", " << c[k]
+                            << ") " << fields[f].name << " " << got << " against " << ref;
+            }
+          }
+          // The ranges the header promises.
+          if (best[k].missed == 0 && !std::isnan(best[k].hgs_lon_deg)) {
+            EXPECT_TRUE(best[k].hgs_lon_deg >= -180 && best[k].hgs_lon_deg < 180) << k;
+            EXPECT_TRUE(best[k].hgc_lon_deg >= 0 && best[k].hgc_lon_deg < 360) << k;
+          }
+          if (!std::isnan(best[k].pa_deg)) {
+            EXPECT_TRUE(best[k].pa_deg >= 0 && best[k].pa_deg < 360) << k;
+          }
+        }
+        total += n;
+      }
+  }
+  EXPECT_GE(total, std::size_t{1000000});
+}
+
 }  // namespace

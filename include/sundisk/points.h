@@ -181,7 +181,8 @@ int sundisk_points_viewer_at(sundisk_table *table, double t,
  *   point is converted all the same).
  * Notes:
  *   1. No allocation; the per-point work is a few arctangents (the
- *      benchmark bench/points_bench.cpp measures it).
+ *      benchmark bench/points_bench.cpp measures it), four points at a
+ *      time where the processor has AVX2, with the same results.
  *   2. Off the hpc sphere limb_arcsec and pa_deg still hold. */
 int sundisk_points_convert(const struct sundisk_points_viewer *viewer, int from_frame, size_t n,
                            const double *a, const double *b, const double *c, int flags,
