@@ -285,8 +285,12 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
   const auto tt = t.unchecked<1>();
   const auto lo = lon.unchecked<1>(), la = lat.unchecked<1>(), al = alt.unchecked<1>();
   const py::ssize_t n = tt.shape(0);
-  if (lo.shape(0) != n || la.shape(0) != n || al.shape(0) != n)
+  // A site of length 1 serves every instant.
+  const auto fits = [n](py::ssize_t k) { return k == n || k == 1; };
+  if (!fits(lo.shape(0)) || !fits(la.shape(0)) || !fits(al.shape(0)))
     throw py::value_error("times and sites differ in length");
+  const py::ssize_t step_lo = lo.shape(0) == 1 ? 0 : 1, step_la = la.shape(0) == 1 ? 0 : 1,
+                    step_al = al.shape(0) == 1 ? 0 : 1;
   const field_list fields = view_fields();
   py::array_t<double> out({py::ssize_t{2}, fields.size, n});
   double *o = out.mutable_data();
@@ -302,7 +306,7 @@ py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, co
       const py::ssize_t m = std::min(block, n - i0);
       for (py::ssize_t j = 0; j < m; ++j) {
         const py::ssize_t i = i0 + j;
-        const sundisk_site site{lo(i), la(i), al(i)};
+        const sundisk_site site{lo(i * step_lo), la(i * step_la), al(i * step_al)};
         const int status = sundisk_observe_with(h, tt(i), &site, &held.options, &views[0][j],
                                                 &views[1][j], message, sizeof message);
         if (status != SUNDISK_OK) {
@@ -885,7 +889,8 @@ py::array_t<double> eop_at(const eop_file &eop, const doubles &t) {
 bool past_leap_expiry(const doubles &t) {
   const auto in = t.unchecked<1>();
   double latest = -INFINITY;
-  for (py::ssize_t i = 0; i < in.shape(0); ++i) latest = std::fmax(latest, in(i));
+  for (py::ssize_t i = 0; i < in.shape(0); ++i)
+    if (in(i) > latest) latest = in(i);  // NaN never is
   return sundisk_past_leap_expiry(latest) != 0;
 }
 

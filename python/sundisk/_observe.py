@@ -219,23 +219,33 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
     _sites.check(lo, la, al)
     if not _np.isfinite(t).all():
         raise ValueError("times: an instant is not finite")
-    flat = [_np.broadcast_to(v, shape).reshape(-1) for v in (t, lo, la, al)]
+    flat_t = _flat(t, shape)
+    # One site for every instant goes once: the library's loop repeats it.
+    sites = [v.reshape(1) if v.ndim == 0 else _flat(v, shape) for v in (lo, la, al)]
     _check_threads(threads)
-    _leaps.check(t, strict)
+    _leaps.check(flat_t, strict)
 
     with _Opened(eop, m == _CLASSIC) as orientation:
         def compute(handle: Any, lo: int, hi: int) -> Any:
-            return _sundisk.observe(handle, *(v[lo:hi] for v in flat), m, float(rsun_km),
-                                    orientation)
+            return _sundisk.observe(handle, flat_t[lo:hi],
+                                    *(v if len(v) == 1 else v[lo:hi] for v in sites), m,
+                                    float(rsun_km), orientation)
 
         with _Using(table) as tab:
-            out = _split(tab, flat[0].shape[0], int(threads), compute)
+            out = _split(tab, flat_t.shape[0], int(threads), compute)
     out = out.reshape((2, len(View._fields)) + shape)
     if not shape:
         views = [View(*(float(x) for x in out[w])) for w in (0, 1)]
         return Observation(float(t), *views)
     views = [View(*out[w]) for w in (0, 1)]
-    return Observation(_np.broadcast_to(t, shape).copy(), *views)
+    return Observation(flat_t.reshape(shape).copy(), *views)
+
+
+def _flat(v: _np.ndarray, shape: tuple) -> _np.ndarray:
+    # Flat without numpy's broadcast_to where the shape is already right.
+    if v.shape == shape:
+        return v.reshape(-1)
+    return _np.broadcast_to(v, shape).reshape(-1)
 
 
 def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str],
@@ -256,7 +266,7 @@ def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str]
         raise ValueError("times: an instant is not finite")
     _check_threads(threads)
     shape = who.shape
-    flat_t = _np.broadcast_to(t, shape).reshape(-1)
+    flat_t = _flat(t, shape)
     values = _np.ascontiguousarray(who.values.reshape(-1, 6))
     _leaps.check(t, strict, stacklevel=4)
 
