@@ -199,10 +199,10 @@ def test_l0_of_1967_agrees_with_sunpy_s_utc():
     # The same instant through astropy's own TAI: no reading involved.
     assert sundisk.to_epoch(t) == pytest.approx(sundisk.to_epoch("1967-12-31T10:46:42.995Z",
                                                                  model="iau"), abs=1e-6)
-    # The classic reading, 1.2 s off, stands some 0.16" away.
+    # The classic reading, 1.2 s off, stands some 0.65" away.
     classic_t = sundisk.to_epoch("1967-12-31T10:46:42.995Z")
     off = sundisk.observe(classic_t, model="iau", time_format="tai").earth.l0_deg
-    assert abs(off - l0) > 0.1 * ARCSEC
+    assert abs(off - l0) > 0.3 * ARCSEC
 
 
 # ---- The leap table's expiry --------------------------------------------------------
