@@ -215,7 +215,6 @@ class eop_file {
   std::string path_;
 };
 
-
 py::array_t<double> state(table &tab, int target, int centre, bool km, const doubles &jd) {
   const auto in = jd.unchecked<1>();
   const py::ssize_t n = in.shape(0);
@@ -779,8 +778,8 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts, int mode)
     char message[512];
     for (py::ssize_t i = 0; i < n; ++i) {
       const std::string &text = texts[static_cast<std::size_t>(i)];
-      if (sundisk_parse_time_with(text.data(), text.size(), mode, o + i, message,
-                                  sizeof message) != 0) {
+      if (sundisk_parse_time_with(text.data(), text.size(), mode, o + i, message, sizeof message) !=
+          0) {
         failure = message;
         break;
       }
@@ -840,11 +839,10 @@ std::vector<std::string> format_times(const doubles &t, const std::string &zone,
     py::gil_scoped_release nogil;
     std::vector<char> text(32 + static_cast<std::size_t>(std::max(precision, 0)) + zone.size());
     for (py::ssize_t i = 0; i < n; ++i) {
-      const bool written =
-          mode == SUNDISK_READ_MODERN
-              ? modern_text(in(i), zone, precision, text)
-              : sundisk_format_time(text.data(), text.size(), zone.c_str(), precision, in(i)) ==
-                    SUNDISK_OK;
+      const bool written = mode == SUNDISK_READ_MODERN
+                               ? modern_text(in(i), zone, precision, text)
+                               : sundisk_format_time(text.data(), text.size(), zone.c_str(),
+                                                     precision, in(i)) == SUNDISK_OK;
       if (!written) {
         char why[128];
         std::snprintf(why, sizeof why,
@@ -873,8 +871,8 @@ py::array_t<double> eop_at(const eop_file &eop, const doubles &t) {
     py::gil_scoped_release nogil;
     char message[message_bytes];
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status =
-          sundisk_eop_at(e, in(i), o + 3 * i, o + 3 * i + 1, o + 3 * i + 2, message, sizeof message);
+      const int status = sundisk_eop_at(e, in(i), o + 3 * i, o + 3 * i + 1, o + 3 * i + 2, message,
+                                        sizeof message);
       if (status != SUNDISK_OK) {
         failed = {status, message};
         break;
@@ -1041,8 +1039,7 @@ PYBIND11_MODULE(_sundisk, m) {
   m.def("parse_times", &parse_times, py::arg("texts"), py::arg("mode") = 0,
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
-        py::arg("mode") = 0,
-        "Date-time texts of epoch times (1-D) on a zone's clock.");
+        py::arg("mode") = 0, "Date-time texts of epoch times (1-D) on a zone's clock.");
   m.def(
       "library_default_table", &pleph_default_table,
       "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");
