@@ -375,3 +375,16 @@ def test_the_eop_file_s_values_and_failures():
         sundisk.EOP(__file__)  # no rows
     with pytest.raises(TypeError, match="eop"):
         sundisk.observe(EOP_INSTANTS[0], model="iau", eop=42)
+
+
+def test_threads_share_one_eop_file():
+    # 6000 instants a few minutes apart inside the finals excerpt: three
+    # threads on one open file give one thread's numbers.
+    t = sundisk.to_epoch("2016-02-02T00:00Z") + 400.0 * np.arange(6000)
+    with sundisk.EOP(FINALS) as eop:
+        one = sundisk.observe(t, time_format="tai", model="iau", eop=eop, **SITE)
+        three = sundisk.observe(t, time_format="tai", model="iau", eop=eop, threads=3, **SITE)
+    plain = sundisk.observe(t, time_format="tai", model="iau", **SITE)
+    for name in FIELDS:
+        assert np.array_equal(getattr(one.site, name), getattr(three.site, name)), name
+    assert not np.array_equal(one.site.itrs_x_m, plain.site.itrs_x_m)
