@@ -327,9 +327,11 @@ def test_the_site_with_eop_equals_the_program(path, model, text):
     assert_views_equal(sundisk.observe(text, model=model, eop=path, **SITE), rows)
     with sundisk.EOP(path) as eop:
         assert_views_equal(sundisk.observe(text, model=model, eop=eop, **SITE), rows)
-    # The Earth orientation reaches the site, not the Earth's centre.
+    # The Earth orientation reaches the site (its Earth-fixed place stays),
+    # not the Earth's centre.
     plain = sundisk.observe(text, model=model, **SITE)
-    assert plain.site.itrs_x_m != rows[1]["itrs_x_m"] or plain.site.l0_deg != rows[1]["l0_deg"]
+    assert plain.site.vr_m_s != rows[1]["vr_m_s"] and plain.site.l0_deg != rows[1]["l0_deg"]
+    assert plain.site.itrs_x_m == rows[1]["itrs_x_m"]
     assert plain.earth.l0_deg == rows[0]["l0_deg"]
 
 
@@ -387,4 +389,4 @@ def test_threads_share_one_eop_file():
     plain = sundisk.observe(t, time_format="tai", model="iau", **SITE)
     for name in FIELDS:
         assert np.array_equal(getattr(one.site, name), getattr(three.site, name)), name
-    assert not np.array_equal(one.site.itrs_x_m, plain.site.itrs_x_m)
+    assert not np.array_equal(one.site.vr_m_s, plain.site.vr_m_s)
