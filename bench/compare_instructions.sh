@@ -27,6 +27,6 @@ row() {  # row LABEL ARGS...
 echo "| work | old instructions | new instructions | new/old |"
 echo "|---|---|---|---|"
 row "a whole run" sundisk 1999.12.31_17:21:13.2386_UT
-row "sundisk_observe x 10^4" observe_loop 10000
+row "sundisk_observe x 10^4" observe_loop 10000 classic 1
 row "10^4 instants -o csv" sundisk 2000.01.01 -n 10000 -step 1m -o csv
 row "10^3 instants -o csv -model iau" sundisk 2000.01.01 -n 1000 -step 1m -o csv -model iau

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 n=${2:-1000000}
 bin=$build/bin
-"$bin/observe_loop" "$n"
+"$bin/observe_loop" "$n" classic 1
 rate() {  # rate LABEL UNITS_PER_INSTANT ARGS...: instants (or rows) per second of one run
   local label=$1 per=$2
   shift 2

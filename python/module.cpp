@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -168,6 +170,51 @@ class table {
 
 using doubles = py::array_t<double, py::array::forcecast>;
 
+// ---- Earth orientation --------------------------------------------------------
+
+// An open IERS file.  Read-only once open, so any number of calls share it;
+// close() waits for those under way.
+class eop_file {
+ public:
+  explicit eop_file(const std::string &path) : path_(path) {
+    refuse_nul(path, "EOP path");
+    char message[message_bytes];
+    sundisk_eop *e = nullptr;
+    int status = SUNDISK_INTERNAL;
+    {
+      py::gil_scoped_release nogil;
+      status = sundisk_eop_open(path.c_str(), &e, message, sizeof message);
+    }
+    if (status != SUNDISK_OK) throw table_error(message);
+    eop_ = e;
+  }
+  eop_file(const eop_file &) = delete;
+  eop_file &operator=(const eop_file &) = delete;
+  ~eop_file() { sundisk_eop_close(eop_); }
+
+  void close() {
+    py::gil_scoped_release nogil;
+    const std::unique_lock<std::shared_mutex> lock(mutex_);
+    sundisk_eop_close(eop_);
+    eop_ = nullptr;
+  }
+  bool closed() const { return eop_ == nullptr; }
+  const std::string &path() const { return path_; }
+
+  // The file for the length of a computation: closing waits for it.
+  std::shared_lock<std::shared_mutex> hold(const sundisk_eop *&e) const {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    if (eop_ == nullptr) throw py::value_error("the EOP file " + path_ + " is closed");
+    e = eop_;
+    return lock;
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  sundisk_eop *eop_ = nullptr;
+  std::string path_;
+};
+
 py::array_t<double> state(table &tab, int target, int centre, bool km, const doubles &jd) {
   const auto in = jd.unchecked<1>();
   const py::ssize_t n = in.shape(0);
@@ -218,34 +265,59 @@ py::list field_table() {
   return out;
 }
 
+// The options of a computation, with the EOP file held open through it.
+struct held_options {
+  sundisk_options options{};
+  std::shared_lock<std::shared_mutex> lock;
+
+  held_options(int model, double rsun_km, const eop_file *eop) {
+    options.model = model;
+    options.rsun_km = rsun_km;
+    if (eop) lock = eop->hold(options.eop);
+  }
+};
+
 // Both views of every instant, as an array (viewpoint, quantity, instant):
 // each quantity of each viewpoint a contiguous row.
 py::array_t<double> observe(table &tab, const doubles &t, const doubles &lon, const doubles &lat,
-                            const doubles &alt, int model, double rsun_km) {
+                            const doubles &alt, int model, double rsun_km, const eop_file *eop) {
   const auto tt = t.unchecked<1>();
   const auto lo = lon.unchecked<1>(), la = lat.unchecked<1>(), al = alt.unchecked<1>();
   const py::ssize_t n = tt.shape(0);
-  if (lo.shape(0) != n || la.shape(0) != n || al.shape(0) != n)
+  // A site of length 1 serves every instant.
+  const auto fits = [n](py::ssize_t k) { return k == n || k == 1; };
+  if (!fits(lo.shape(0)) || !fits(la.shape(0)) || !fits(al.shape(0)))
     throw py::value_error("times and sites differ in length");
+  const py::ssize_t step_lo = lo.shape(0) == 1 ? 0 : 1, step_la = la.shape(0) == 1 ? 0 : 1,
+                    step_al = al.shape(0) == 1 ? 0 : 1;
   const field_list fields = view_fields();
   py::array_t<double> out({py::ssize_t{2}, fields.size, n});
   double *o = out.mutable_data();
+  const held_options held(model, rsun_km, eop);
   failure failed;
   tab.run([&](sundisk_table *h) {
-    const sundisk_options options{model, rsun_km};
     char message[message_bytes];
-    for (py::ssize_t i = 0; i < n; ++i) {
-      const sundisk_site site{lo(i), la(i), al(i)};
-      sundisk_view views[2];
-      const int status = sundisk_observe_with(h, tt(i), &site, &options, &views[0], &views[1],
-                                              message, sizeof message);
-      if (status != SUNDISK_OK) {
-        failed = {status, message};
-        return;
+    // A block of views stays in the cache and goes out row by row: one
+    // instant written straight to 28 rows touches 28 lines of memory.
+    constexpr py::ssize_t block = 64;
+    sundisk_view views[2][block];
+    for (py::ssize_t i0 = 0; i0 < n; i0 += block) {
+      const py::ssize_t m = std::min(block, n - i0);
+      for (py::ssize_t j = 0; j < m; ++j) {
+        const py::ssize_t i = i0 + j;
+        const sundisk_site site{lo(i * step_lo), la(i * step_la), al(i * step_al)};
+        const int status = sundisk_observe_with(h, tt(i), &site, &held.options, &views[0][j],
+                                                &views[1][j], message, sizeof message);
+        if (status != SUNDISK_OK) {
+          failed = {status, message};
+          return;
+        }
       }
       for (py::ssize_t w = 0; w < 2; ++w)
-        for (py::ssize_t k = 0; k < fields.size; ++k)
-          o[(w * fields.size + k) * n + i] = member(views[w], fields.first[k]);
+        for (py::ssize_t k = 0; k < fields.size; ++k) {
+          double *row = o + (w * fields.size + k) * n + i0;
+          for (py::ssize_t j = 0; j < m; ++j) row[j] = member(views[w][j], fields.first[k]);
+        }
     }
   });
   failed.raise();
@@ -258,7 +330,8 @@ using rows = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // values (n, 6) holds each instant's site (lon, lat, alt, then unused) or
 // state; the body and the frame are the same for all.
 py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int body, int frame,
-                                 bool has_velocity, const rows &values, int model, double rsun_km) {
+                                 bool has_velocity, const rows &values, int model, double rsun_km,
+                                 const eop_file *eop) {
   const auto tt = t.unchecked<1>();
   const auto vals = values.unchecked<2>();
   const py::ssize_t n = tt.shape(0);
@@ -267,9 +340,10 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
   const field_list fields = view_fields();
   py::array_t<double> out({fields.size, n});
   double *o = out.mutable_data();
+  const held_options held(model, rsun_km, eop);
   failure failed;
   tab.run([&](sundisk_table *h) {
-    const sundisk_options options{model, rsun_km};
+    const sundisk_options &options = held.options;
     sundisk_observer who{};
     who.kind = kind;
     who.body = body;
@@ -300,7 +374,8 @@ py::array_t<double> observe_from(table &tab, const doubles &t, int kind, int bod
 using viewer_rows = py::array_t<std::uint8_t, py::array::c_style>;
 
 viewer_rows points_viewers(table &tab, const doubles &t, int kind, int body, int frame,
-                           bool has_velocity, const rows &values, int model, double rsun_km) {
+                           bool has_velocity, const rows &values, int model, double rsun_km,
+                           const eop_file *eop) {
   const auto tt = t.unchecked<1>();
   const auto vals = values.unchecked<2>();
   const py::ssize_t n = tt.shape(0);
@@ -308,9 +383,10 @@ viewer_rows points_viewers(table &tab, const doubles &t, int kind, int body, int
     throw py::value_error("the observer's values are not one row of 6 per instant");
   viewer_rows out({n, static_cast<py::ssize_t>(sizeof(sundisk_points_viewer))});
   auto *o = reinterpret_cast<sundisk_points_viewer *>(out.mutable_data());
+  const held_options held(model, rsun_km, eop);
   failure failed;
   tab.run([&](sundisk_table *h) {
-    const sundisk_options options{model, rsun_km};
+    const sundisk_options &options = held.options;
     sundisk_observer who{};
     who.kind = kind;
     who.body = body;
@@ -574,7 +650,7 @@ py::array_t<double> carrington_times(table &tab, const doubles &rotation, int mo
 // seconds) as epoch times: a UTC day and the seconds into it, which keep
 // the ticks' nanoseconds.
 py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks, std::int64_t num,
-                                          std::int64_t den) {
+                                          std::int64_t den, int mode) {
   if (num <= 0 || den <= 0 || (seconds_per_day * den) % num != 0)
     throw py::value_error("unsupported datetime64 unit");
   const auto in = ticks.unchecked<1>();
@@ -595,7 +671,7 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
       const std::int64_t within = (v - day * per_day) * num;  // < 86400 den
       const double second = static_cast<double>(within / den) +
                             static_cast<double>(within % den) / static_cast<double>(den);
-      if (sundisk_time_from_utc_day(day, second, o + i) != SUNDISK_OK) {
+      if (sundisk_time_from_utc_day_with(day, second, mode, o + i) != SUNDISK_OK) {
         failure = "datetime64 day " + std::to_string(day) +
                   " (from 1970-01-01) lies beyond the calendar's years";
         break;
@@ -608,7 +684,7 @@ py::array_t<double> epoch_from_datetime64(const py::array_t<std::int64_t> &ticks
 
 // Epoch times as datetime64[ns] ticks; an instant inside an inserted second
 // reads as the second before it, as POSIX time repeats it.
-py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
+py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t, int mode) {
   const auto in = t.unchecked<1>();
   const py::ssize_t n = in.shape(0);
   py::array_t<std::int64_t> out(n);
@@ -620,7 +696,7 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
     for (py::ssize_t i = 0; i < n; ++i) {
       const double ti = in(i);
       double unix_s = 0;
-      const bool read = sundisk_time_to_unix(ti, &unix_s) == SUNDISK_OK;
+      const bool read = sundisk_time_to_unix_with(ti, mode, &unix_s) == SUNDISK_OK;
       const double day = std::floor(unix_s / seconds_per_day);
       if (!read || day < min_ns_day || day > max_ns_day) {
         char text[96];
@@ -639,7 +715,7 @@ py::array_t<std::int64_t> datetime64_from_epoch(const doubles &t) {
 
 // Numbers that count instants otherwise: POSIX seconds, or Julian dates on
 // a scale (enum sundisk_scale).
-py::array_t<double> epoch_from_unix(const doubles &unix_s) {
+py::array_t<double> epoch_from_unix(const doubles &unix_s, int mode) {
   const auto in = unix_s.unchecked<1>();
   const py::ssize_t n = in.shape(0);
   py::array_t<double> out(n);
@@ -648,7 +724,7 @@ py::array_t<double> epoch_from_unix(const doubles &unix_s) {
   {
     py::gil_scoped_release nogil;
     for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_time_from_unix(in(i), o + i) != SUNDISK_OK) {
+      if (sundisk_time_from_unix_with(in(i), mode, o + i) != SUNDISK_OK) {
         char text[112];
         std::snprintf(text, sizeof text,
                       "POSIX time %.17g is not finite or lies beyond the years -999999 to 999999",
@@ -661,7 +737,7 @@ py::array_t<double> epoch_from_unix(const doubles &unix_s) {
   return out;
 }
 
-py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int scale) {
+py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int scale, int mode) {
   const auto a = jd1.unchecked<1>(), b = jd2.unchecked<1>();
   const py::ssize_t n = a.shape(0);
   if (b.shape(0) != n) throw py::value_error("the parts of the Julian dates differ in length");
@@ -671,7 +747,7 @@ py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int sc
   {
     py::gil_scoped_release nogil;
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status = sundisk_time_from_jd(a(i), b(i), scale, o + i);
+      const int status = sundisk_time_from_jd_with(a(i), b(i), scale, mode, o + i);
       if (status == SUNDISK_BAD_OPTION) {
         failure = "scale " + std::to_string(scale) + " is not a time scale";
         break;
@@ -691,7 +767,7 @@ py::array_t<double> epoch_from_jd(const doubles &jd1, const doubles &jd2, int sc
   return out;
 }
 
-py::array_t<double> parse_times(const std::vector<std::string> &texts) {
+py::array_t<double> parse_times(const std::vector<std::string> &texts, int mode) {
   for (const std::string &text : texts) refuse_nul(text, "text");
   const py::ssize_t n = static_cast<py::ssize_t>(texts.size());
   py::array_t<double> out(n);
@@ -700,12 +776,14 @@ py::array_t<double> parse_times(const std::vector<std::string> &texts) {
   {
     py::gil_scoped_release nogil;
     char message[512];
-    for (py::ssize_t i = 0; i < n; ++i)
-      if (sundisk_parse_time_reason(texts[static_cast<std::size_t>(i)].c_str(), o + i, message,
-                                    sizeof message) != 0) {
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const std::string &text = texts[static_cast<std::size_t>(i)];
+      if (sundisk_parse_time_with(text.data(), text.size(), mode, o + i, message, sizeof message) !=
+          0) {
         failure = message;
         break;
       }
+    }
   }
   if (!failure.empty()) throw py::value_error(failure);
   return out;
@@ -719,7 +797,37 @@ void check_zone(const std::string &zone) {
     throw py::value_error("unknown zone '" + zone + "'");
 }
 
-std::vector<std::string> format_times(const doubles &t, const std::string &zone, int precision) {
+// The modern reading has no text of sprint_time's: its ISO 8601 text in
+// that notation, YYYY.MM.DD_hh:mm:ss.sss_ZONE.
+bool modern_text(double t, const std::string &zone, int precision, std::vector<char> &text) {
+  char iso[64];
+  if (sundisk_format_iso_with(t, zone.c_str(), precision, SUNDISK_READ_MODERN, iso, sizeof iso) !=
+      SUNDISK_OK)
+    return false;
+  std::string s = iso;
+  const std::size_t tee = s.find('T');
+  std::size_t end = s.size();
+  if (!s.empty() && s.back() == 'Z') --end;
+  const std::size_t sign = s.find_first_of("+-", tee);
+  if (sign != std::string::npos) end = sign;
+  std::string date = s.substr(0, tee);
+  // The dashes between the fields, not a year's sign.
+  for (std::size_t k = 1; k < date.size(); ++k)
+    if (date[k] == '-') date[k] = '.';
+  std::string upper = zone;
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "Z" || upper == "UT") upper = "UTC";
+  s = date + "_" + s.substr(tee + 1, end - tee - 1) + "_" + upper;
+  if (s.size() + 1 > text.size()) text.resize(s.size() + 1);
+  std::memcpy(text.data(), s.c_str(), s.size() + 1);
+  return true;
+}
+
+std::vector<std::string> format_times(const doubles &t, const std::string &zone, int precision,
+                                      int mode) {
+  if (mode == SUNDISK_READ_MODERN && (precision < 0 || precision > 9))
+    throw py::value_error("precision " + std::to_string(precision) +
+                          ": a precise model's reading writes 0 to 9 decimals");
   if (precision > 1000)
     throw py::value_error("precision " + std::to_string(precision) + " is above 1000");
   check_zone(zone);
@@ -731,9 +839,11 @@ std::vector<std::string> format_times(const doubles &t, const std::string &zone,
     py::gil_scoped_release nogil;
     std::vector<char> text(32 + static_cast<std::size_t>(std::max(precision, 0)) + zone.size());
     for (py::ssize_t i = 0; i < n; ++i) {
-      const int status =
-          sundisk_format_time(text.data(), text.size(), zone.c_str(), precision, in(i));
-      if (status != 0) {
+      const bool written = mode == SUNDISK_READ_MODERN
+                               ? modern_text(in(i), zone, precision, text)
+                               : sundisk_format_time(text.data(), text.size(), zone.c_str(),
+                                                     precision, in(i)) == SUNDISK_OK;
+      if (!written) {
         char why[128];
         std::snprintf(why, sizeof why,
                       "epoch time %.17g is not finite or lies outside the years -999999 to 999999",
@@ -746,6 +856,59 @@ std::vector<std::string> format_times(const doubles &t, const std::string &zone,
   }
   if (!failure.empty()) throw py::value_error(failure);
   return out;
+}
+
+// UT1 - UTC, x and y of the pole at each instant: shape (n, 3).
+py::array_t<double> eop_at(const eop_file &eop, const doubles &t) {
+  const auto in = t.unchecked<1>();
+  const py::ssize_t n = in.shape(0);
+  py::array_t<double> out({n, py::ssize_t{3}});
+  double *o = out.mutable_data();
+  const sundisk_eop *e = nullptr;
+  const auto lock = eop.hold(e);
+  failure failed;
+  {
+    py::gil_scoped_release nogil;
+    char message[message_bytes];
+    for (py::ssize_t i = 0; i < n; ++i) {
+      const int status = sundisk_eop_at(e, in(i), o + 3 * i, o + 3 * i + 1, o + 3 * i + 2, message,
+                                        sizeof message);
+      if (status != SUNDISK_OK) {
+        failed = {status, message};
+        break;
+      }
+    }
+  }
+  failed.raise();
+  return out;
+}
+
+// Whether the latest of the instants lies past the leap table's expiry.
+bool past_leap_expiry(const doubles &t) {
+  const auto in = t.unchecked<1>();
+  double latest = -INFINITY;
+  for (py::ssize_t i = 0; i < in.shape(0); ++i)
+    if (in(i) > latest) latest = in(i);  // NaN never is
+  return sundisk_past_leap_expiry(latest) != 0;
+}
+
+py::dict leap_table() {
+  sundisk_leap_info info{};
+  {
+    // The first call may read the list.
+    py::gil_scoped_release nogil;
+    sundisk_leap_table(&info);
+  }
+  py::dict d;
+  d["source"] = std::string(info.source);
+  d["from_file"] = info.from_file != 0;
+  d["expiry"] = std::string(info.expiry);
+  d["expiry_t"] = info.expiry_t;
+  d["last_step"] = std::string(info.last_step);
+  d["tai_minus_utc_s"] = info.tai_minus_utc_s;
+  d["file"] = std::string(info.file);
+  d["message"] = std::string(info.message);
+  return d;
 }
 
 }  // namespace
@@ -779,21 +942,35 @@ PYBIND11_MODULE(_sundisk, m) {
            "A second Table on the same open file (its descriptor duplicated), with a lock and "
            "a cache of its own; OSError with the library's reason.");
 
+  py::class_<eop_file>(m, "EOP", "An open IERS Earth orientation file.")
+      .def(py::init<const std::string &>(), py::arg("path"),
+           "Open and read the file at path (OSError with the library's message).")
+      .def("close", &eop_file::close, "Close the file; waits for a computation with it to end.")
+      .def_property_readonly("closed", &eop_file::closed, "Whether close() was called.")
+      .def_property_readonly("path", &eop_file::path, "The path the file was opened with.");
+  m.def("eop_at", &eop_at, py::arg("eop"), py::arg("t"),
+        "UT1 - UTC (s), x and y of the pole (arcsec) at each epoch time; shape (n, 3).");
+  m.def("past_leap_expiry", &past_leap_expiry, py::arg("t"),
+        "Whether the latest epoch time (1-D) lies at or past the leap table's expiry.");
+  m.def("leap_table", &leap_table, "The leap table in use (sundisk_leap_table), as a dict.");
+  m.attr("READ_CLASSIC") = int{SUNDISK_READ_CLASSIC};
+  m.attr("READ_MODERN") = int{SUNDISK_READ_MODERN};
+
   m.def("state", &state, py::arg("table"), py::arg("target"), py::arg("centre"), py::arg("km"),
         py::arg("jd"),
         "State of target relative to centre at each Julian date of a 1-D array; shape (n, 6).");
   m.def("observe", &observe, py::arg("table"), py::arg("t"), py::arg("lon"), py::arg("lat"),
-        py::arg("alt"), py::arg("model"), py::arg("rsun_km"),
+        py::arg("alt"), py::arg("model"), py::arg("rsun_km"), py::arg("eop") = nullptr,
         "Both views at each instant of 1-D arrays; shape (2, fields, n): viewpoint (earth, "
         "site), quantity (in the order of view_fields()), instant.");
   m.def("observe_from", &observe_from, py::arg("table"), py::arg("t"), py::arg("kind"),
         py::arg("body"), py::arg("frame"), py::arg("has_velocity"), py::arg("values"),
-        py::arg("model"), py::arg("rsun_km"),
+        py::arg("model"), py::arg("rsun_km"), py::arg("eop") = nullptr,
         "One observer's view at each instant of a 1-D array (sundisk_observe_from); shape "
         "(fields, n).  values (n, 6): each instant's site (lon, lat, alt) or state.");
   m.def("points_viewers", &points_viewers, py::arg("table"), py::arg("t"), py::arg("kind"),
         py::arg("body"), py::arg("frame"), py::arg("has_velocity"), py::arg("values"),
-        py::arg("model"), py::arg("rsun_km"),
+        py::arg("model"), py::arg("rsun_km"), py::arg("eop") = nullptr,
         "One viewer per instant (sundisk_points_viewer_at), as rows of bytes.");
   m.def("viewer_numbers", &viewer_numbers, py::arg("viewers"),
         "Each viewer's t, Stonyhurst lon, lat, distance km, hgc - hgs lon, P, B0, L0, radius.");
@@ -849,19 +1026,20 @@ PYBIND11_MODULE(_sundisk, m) {
   m.def("carrington_times", &carrington_times, py::arg("table"), py::arg("rotation"),
         py::arg("model"), "Epoch times at which each Carrington number of a 1-D array is reached.");
   m.def("epoch_from_datetime64", &epoch_from_datetime64, py::arg("ticks"), py::arg("num"),
-        py::arg("den"),
+        py::arg("den"), py::arg("mode") = 0,
         "Epoch times of datetime64 ticks (int64, 1-D) of num/den seconds each, read as UTC.");
-  m.def("datetime64_from_epoch", &datetime64_from_epoch, py::arg("t"),
+  m.def("datetime64_from_epoch", &datetime64_from_epoch, py::arg("t"), py::arg("mode") = 0,
         "datetime64[ns] ticks (int64) of epoch times (1-D).");
-  m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"),
+  m.def("epoch_from_unix", &epoch_from_unix, py::arg("unix_s"), py::arg("mode") = 0,
         "Epoch times of POSIX seconds (1-D).");
   m.def(
       "epoch_from_jd", &epoch_from_jd, py::arg("jd1"), py::arg("jd2"), py::arg("scale"),
+      py::arg("mode") = 0,
       "Epoch times of two-part Julian dates (1-D) on a scale (0 UTC, 1 TAI, 2 TT, 3 TDB, 4 GPS).");
-  m.def("parse_times", &parse_times, py::arg("texts"),
+  m.def("parse_times", &parse_times, py::arg("texts"), py::arg("mode") = 0,
         "Epoch times of date-time texts (ValueError with the library's reason).");
   m.def("format_times", &format_times, py::arg("t"), py::arg("zone"), py::arg("precision"),
-        "Date-time texts of epoch times (1-D) on a zone's clock.");
+        py::arg("mode") = 0, "Date-time texts of epoch times (1-D) on a zone's clock.");
   m.def(
       "library_default_table", &pleph_default_table,
       "The library's default table: SUNDISK_TABLE, beside the program, or the configured prefix.");

@@ -21,6 +21,9 @@ Times in
     numbers with ``time_format=`` saying what they count (``"unix"``,
     ``"jd"`` or ``"mjd"`` with ``scale=``, ``"tai"`` for epoch times), or
     arrays of any of them.  A number without ``time_format`` is refused.
+    The iau and almanac models read UTC before 1972 as it ran (its
+    fractional offsets and rates) and UT before 1960 as UT1, as the
+    program does with ``-model``; the classic model, whole-second UTC.
 Sites
     Longitude east positive and geodetic latitude north positive, degrees;
     altitude in metres; the ranges, the default site and the checks are the
@@ -55,7 +58,12 @@ ValueError
     ``time_format``, an unknown zone, a site outside its ranges, an unknown
     model or body, an instant that is not finite.
 OSError
-    A table that cannot be opened or is not a table.
+    A table or an EOP file that cannot be opened or is not one.
+LeapTableExpiredError
+    A subclass of ValueError: with ``strict=True``, an instant past the
+    expiry of the leap-second table in use (:func:`leap_table`); without
+    it such instants are computed, and a ``LeapTableExpiredWarning`` (a
+    UserWarning) says so once per call.
 EphemerisError
     A subclass of RuntimeError: a table could not give a state (the instant
     lies outside its span, or the table is damaged).
@@ -66,6 +74,8 @@ printed.
 from __future__ import annotations
 
 from . import _config
+from ._eop import EOP
+from ._leaps import LeapTable, LeapTableExpiredError, LeapTableExpiredWarning, leap_table
 from ._observe import (MODELS, NOMINAL_RSUN_KM, Observation, ObserverView, View, carrington_time,
                        observe)
 from ._observers import BODIES, FRAMES, HeaderInfo, Site, State, read_header
@@ -78,7 +88,8 @@ from ._times import (EPOCH_JD, SCALES, TIME_FORMATS, format_time, parse_time, to
                      to_epoch)
 
 EphemerisError.__module__ = __name__
-for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table, Points):
+for _public in (Observation, ObserverView, HeaderInfo, Site, State, Body, Table, Points, EOP,
+                LeapTable, LeapTableExpiredError, LeapTableExpiredWarning):
     _public.__module__ = __name__
 del _public
 
@@ -87,9 +98,13 @@ __version__ = _config.version
 __all__ = [
     "BODIES",
     "Body",
+    "EOP",
     "EphemerisError",
     "FRAMES",
     "HeaderInfo",
+    "LeapTable",
+    "LeapTableExpiredError",
+    "LeapTableExpiredWarning",
     "Observation",
     "ObserverView",
     "POINT_FRAMES",
@@ -104,6 +119,7 @@ __all__ = [
     "default_table_path",
     "differential_rotation",
     "format_time",
+    "leap_table",
     "observe",
     "parse_time",
     "read_header",

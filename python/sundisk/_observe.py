@@ -6,12 +6,14 @@ from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 import numpy as _np
 
+from . import _leaps
 from . import _observers
 from . import _sites
 from . import _sundisk
+from ._eop import EOPLike, _Opened
 from ._observers import Observer
 from ._tables import Table, TableLike, _Using
-from ._times import ArrayLike, Times, Values, to_epoch
+from ._times import ArrayLike, Times, Values, _epoch, _Numbers, reading
 
 #: The IAU 2015 nominal solar radius, km.
 NOMINAL_RSUN_KM: float = _sundisk.NOMINAL_RSUN_KM
@@ -90,6 +92,9 @@ class ObserverView(NamedTuple):
     view: View
 
 
+_CLASSIC = _sundisk.model_from_name("classic")
+
+
 def _model(model: str) -> int:
     number = _sundisk.model_from_name(model) if isinstance(model, str) else None
     if number is None:
@@ -102,7 +107,8 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
             alt: Optional[ArrayLike] = None, *, time_format: Optional[str] = None,
             scale: Optional[str] = None, table: TableLike = None, model: str = "classic",
             rsun_km: float = NOMINAL_RSUN_KM, threads: int = 1,
-            observer: Optional[Observer] = None) -> Any:
+            observer: Optional[Observer] = None, eop: EOPLike = None,
+            strict: bool = False) -> Any:
     """The solar disk centre seen from the Earth's centre and from a site,
     or from any one observer.
 
@@ -110,6 +116,14 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
     ----------
     times : times
         Instants in any form :func:`to_epoch` reads.
+        Times are read as the model reads them, as the program reads its
+        dates with ``-model``: the classic model's UTC steps by whole
+        seconds from 1960 and its UT before 1960 is TAI; the iau and
+        almanac models read UTC from 1960 to 1972 with the fractional
+        offsets and rates of its time (as ERFA and astropy do) and UT
+        before 1960 as UT1, through the Delta T of Espenak & Meeus (2006).
+        Epoch floats (``time_format="tai"``), astropy ``Time``, and TAI,
+        TT, TDB or GPS dates are the same instants in every model.
     lon, lat : array_like of float, optional
         Site longitude (east positive, -360 to 360) and geodetic latitude
         (north positive, -90 to 90), degrees.
@@ -143,6 +157,17 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
         :class:`State` in a frame, or a FITS header whose observer
         :func:`read_header` reads (with ``times=None``: at the header's
         own instant).  Not with ``lon``, ``lat``, ``alt``.
+    eop : EOP, str or os.PathLike, optional
+        IERS Earth orientation (:class:`EOP`, or a path read for this call)
+        for the site of the iau and almanac models: UT1 - UTC and polar
+        motion, as the program's ``-eop``.  None: the file ``SUNDISK_EOP``
+        names, when set; else UT1 is taken as UTC, without polar motion.
+        The classic model ignores it (its Earth turns rigidly on TAI).
+    strict : bool, optional
+        An instant past the expiry of the leap-second table in use
+        (:func:`leap_table`) raises :class:`LeapTableExpiredError` and
+        nothing is computed; by default such instants are computed and one
+        :class:`LeapTableExpiredWarning` per call says so.
 
     Returns
     -------
@@ -166,8 +191,11 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
         An observer of no known type, or with ``lon``, ``lat`` or ``alt``.
     EphemerisError
         An instant outside the table's span (the library's message).
+        An instant outside the EOP file's rows.
     OSError
-        A table path that cannot be opened.
+        A table path or an EOP file that cannot be opened.
+    LeapTableExpiredError
+        With ``strict``: an instant past the leap table's expiry.
 
     Examples
     --------
@@ -181,43 +209,56 @@ def observe(times: Times, lon: Optional[ArrayLike] = None, lat: Optional[ArrayLi
             raise TypeError("observe: lon, lat and alt go without observer= (give "
                             "observer=sundisk.Site(lon, lat, alt))")
         return _observe_from(times, time_format, scale, table, model, rsun_km, threads,
-                             observer)
-    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
-    lo, la, al = (_np.asarray(v, dtype=float) for v in _sites.resolve(lon, lat, alt))
+                             observer, eop, strict)
     m = _model(model)
+    t = _np.asarray(_epoch(times, _Numbers(time_format, scale, reading(model))), dtype=float)
+    lo, la, al = (_np.asarray(v, dtype=float) for v in _sites.resolve(lon, lat, alt))
     if not (_np.isfinite(rsun_km) and rsun_km > 0):
         raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
     shape = _np.broadcast_shapes(t.shape, lo.shape, la.shape, al.shape)
     _sites.check(lo, la, al)
     if not _np.isfinite(t).all():
         raise ValueError("times: an instant is not finite")
-    flat = [_np.broadcast_to(v, shape).reshape(-1) for v in (t, lo, la, al)]
+    flat_t = _flat(t, shape)
+    # One site for every instant goes once: the library's loop repeats it.
+    sites = [v.reshape(1) if v.ndim == 0 else _flat(v, shape) for v in (lo, la, al)]
     _check_threads(threads)
+    _leaps.check(flat_t, strict)
 
-    def compute(handle: Any, lo: int, hi: int) -> Any:
-        return _sundisk.observe(handle, *(v[lo:hi] for v in flat), m, float(rsun_km))
+    with _Opened(eop, m == _CLASSIC) as orientation:
+        def compute(handle: Any, lo: int, hi: int) -> Any:
+            return _sundisk.observe(handle, flat_t[lo:hi],
+                                    *(v if len(v) == 1 else v[lo:hi] for v in sites), m,
+                                    float(rsun_km), orientation)
 
-    with _Using(table) as tab:
-        out = _split(tab, flat[0].shape[0], int(threads), compute)
+        with _Using(table) as tab:
+            out = _split(tab, flat_t.shape[0], int(threads), compute)
     out = out.reshape((2, len(View._fields)) + shape)
     if not shape:
         views = [View(*(float(x) for x in out[w])) for w in (0, 1)]
         return Observation(float(t), *views)
     views = [View(*out[w]) for w in (0, 1)]
-    return Observation(_np.broadcast_to(t, shape).copy(), *views)
+    return Observation(flat_t.reshape(shape).copy(), *views)
+
+
+def _flat(v: _np.ndarray, shape: tuple) -> _np.ndarray:
+    # Flat without numpy's broadcast_to where the shape is already right.
+    if v.shape == shape:
+        return v.reshape(-1)
+    return _np.broadcast_to(v, shape).reshape(-1)
 
 
 def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str],
                   table: TableLike, model: str, rsun_km: float, threads: int,
-                  observer: Observer) -> ObserverView:
+                  observer: Observer, eop: EOPLike, strict: bool) -> ObserverView:
     if _observers._is_header(observer):
         # Read once: the header's observer, and its instant when none is given.
         info = _observers.read_header(observer)
         observer = info.observer
         if times is None:
             times, time_format, scale = info.epoch_s, "tai", None
-    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
     m = _model(model)
+    t = _np.asarray(_epoch(times, _Numbers(time_format, scale, reading(model))), dtype=float)
     if not (_np.isfinite(rsun_km) and rsun_km > 0):
         raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
     who = _observers.resolve(observer, t.shape)
@@ -225,15 +266,18 @@ def _observe_from(times: Times, time_format: Optional[str], scale: Optional[str]
         raise ValueError("times: an instant is not finite")
     _check_threads(threads)
     shape = who.shape
-    flat_t = _np.broadcast_to(t, shape).reshape(-1)
+    flat_t = _flat(t, shape)
     values = _np.ascontiguousarray(who.values.reshape(-1, 6))
+    _leaps.check(t, strict, stacklevel=4)
 
-    def compute(handle: Any, lo: int, hi: int) -> Any:
-        return _sundisk.observe_from(handle, flat_t[lo:hi], who.kind, who.body, who.frame,
-                                     who.has_velocity, values[lo:hi], m, float(rsun_km))
+    with _Opened(eop, m == _CLASSIC) as orientation:
+        def compute(handle: Any, lo: int, hi: int) -> Any:
+            return _sundisk.observe_from(handle, flat_t[lo:hi], who.kind, who.body, who.frame,
+                                         who.has_velocity, values[lo:hi], m, float(rsun_km),
+                                         orientation)
 
-    with _Using(table) as tab:
-        out = _split(tab, flat_t.shape[0], int(threads), compute)
+        with _Using(table) as tab:
+            out = _split(tab, flat_t.shape[0], int(threads), compute)
     out = out.reshape((len(View._fields),) + shape)
     if not shape:
         return ObserverView(float(t), View(*(float(x) for x in out)))

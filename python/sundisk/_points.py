@@ -8,9 +8,11 @@ import numpy as _np
 
 from . import _observers
 from . import _sundisk
-from ._observe import NOMINAL_RSUN_KM, _model
+from ._observe import _CLASSIC, NOMINAL_RSUN_KM, _model
 from ._observers import Observer
 from ._tables import TableLike, _Using
+from ._eop import EOPLike, _Opened
+from ._leaps import check as _check_leaps
 from ._times import ArrayLike, Times, Values, to_epoch
 
 #: The frames of a point, as the library names them.
@@ -76,8 +78,10 @@ class _Viewers(NamedTuple):
 
 def _viewers(tab: Any, times: Times, time_format: Optional[str], scale: Optional[str],
              observer: Optional[Observer], model: int, rsun_km: float,
-             point_shape: tuple) -> _Viewers:
-    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
+             point_shape: tuple, orientation: Any = None) -> _Viewers:
+    # The model's own reading of the times, as observe has it.
+    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale,
+                             model=_sundisk.model_names()[model]), dtype=float)
     if not _np.isfinite(t).all():
         raise ValueError("times: an instant is not finite")
     who = _observers.resolve("earth" if observer is None else observer, t.shape)
@@ -96,7 +100,7 @@ def _viewers(tab: Any, times: Times, time_format: Optional[str], scale: Optional
         kind, body, frame, moving = who.kind, who.body, who.frame, who.has_velocity
     rows = _sundisk.points_viewers(tab._table, _np.ascontiguousarray(unique[:, 0]), kind, body,
                                    frame, moving, _np.ascontiguousarray(unique[:, 1:]), model,
-                                   float(rsun_km))
+                                   float(rsun_km), orientation)
     index = _np.broadcast_to(inverse.reshape(who.shape).astype(_np.int64), shape).reshape(-1)
     return _Viewers(rows, _np.ascontiguousarray(index), shape)
 
@@ -128,7 +132,8 @@ def convert_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLi
                    observer: Optional[Observer] = None, north: str = "solar",
                    time_format: Optional[str] = None, scale: Optional[str] = None,
                    table: TableLike = None, model: str = "classic",
-                   rsun_km: float = NOMINAL_RSUN_KM) -> Any:
+                   rsun_km: float = NOMINAL_RSUN_KM, eop: EOPLike = None,
+                   strict: bool = False) -> Any:
     """Points on the disk, seen by one observer, in every frame.
 
     Parameters
@@ -153,8 +158,8 @@ def convert_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLi
     north : {"solar", "celestial"}
         hpc with solar north up, or turned by P to the north of the true
         equator of date (in and out).
-    time_format, scale, table, model, rsun_km
-        As for :func:`observe`.  hgc is the Carrington frame the observer
+    time_format, scale, table, model, rsun_km, eop, strict
+        As for :func:`observe` (times read as the model reads them).  hgc is the Carrington frame the observer
         sees (sunpy's ``HeliographicCarrington(observer=...)``).
 
     Returns
@@ -188,8 +193,11 @@ def convert_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLi
     if not (_np.isfinite(rsun_km) and rsun_km > 0):
         raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
     arrays, point_shape = _inputs(a, b, c)
-    with _Using(table) as tab:
-        v = _viewers(tab, times, time_format, scale, observer, m, rsun_km, point_shape)
+    t = _np.asarray(to_epoch(times, time_format=time_format, scale=scale,
+                             model=_sundisk.model_names()[m]), dtype=float)
+    _check_leaps(t, strict)
+    with _Using(table) as tab, _Opened(eop, m == _CLASSIC) as orientation:
+        v = _viewers(tab, t, "tai", None, observer, m, rsun_km, point_shape, orientation)
     flat = [_flat(x, v.shape) for x in arrays]
     third = flat[2] if c is not None else _np.zeros(1)
     out = _sundisk.convert_points(v.rows, v.index, frame, flat[0], flat[1], third,
@@ -203,14 +211,15 @@ def rotate_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLik
                   observer: Optional[Observer] = None, to_observer: Optional[Observer] = None,
                   rate: str = "howard", north: str = "solar", time_format: Optional[str] = None,
                   scale: Optional[str] = None, table: TableLike = None, model: str = "classic",
-                  rsun_km: float = NOMINAL_RSUN_KM) -> Any:
+                  rsun_km: float = NOMINAL_RSUN_KM, eop: EOPLike = None,
+                  strict: bool = False) -> Any:
     """Points seen by one observer, turned by the Sun's differential
     rotation to another instant and seen by another observer (sunpy's
     ``solar_rotate_coordinate``).
 
     Parameters
     ----------
-    times, a, b, c, from_frame, observer, north, time_format, scale, table, model, rsun_km
+    times, a, b, c, from_frame, observer, north, time_format, scale, table, model, rsun_km, eop, strict
         The points as the first observer sees them, as for
         :func:`convert_points`.
     to_times : times, optional
@@ -246,16 +255,20 @@ def rotate_points(times: Times, a: ArrayLike, b: ArrayLike, c: Optional[ArrayLik
     if not (_np.isfinite(rsun_km) and rsun_km > 0):
         raise ValueError(f"rsun_km: {rsun_km!r} is not a positive radius")
     arrays, point_shape = _inputs(a, b, c)
-    t1 = _np.asarray(to_epoch(times, time_format=time_format, scale=scale), dtype=float)
+    name = _sundisk.model_names()[m]
+    t1 = _np.asarray(to_epoch(times, time_format=time_format, scale=scale, model=name),
+                     dtype=float)
     if to_times is not None:
-        t2 = _np.asarray(to_epoch(to_times, time_format=time_format, scale=scale), dtype=float)
+        t2 = _np.asarray(to_epoch(to_times, time_format=time_format, scale=scale, model=name),
+                         dtype=float)
     else:
         t2 = t1 + _np.asarray(by_s, dtype=float)
     shape = _np.broadcast_shapes(t1.shape, t2.shape, point_shape)
     second = observer if to_observer is None else to_observer
-    with _Using(table) as tab:
-        v1 = _viewers(tab, t1, "tai", None, observer, m, rsun_km, shape)
-        v2 = _viewers(tab, t2, "tai", None, second, m, rsun_km, shape)
+    _check_leaps(_np.concatenate([t1.reshape(-1), t2.reshape(-1)]), strict)
+    with _Using(table) as tab, _Opened(eop, m == _CLASSIC) as orientation:
+        v1 = _viewers(tab, t1, "tai", None, observer, m, rsun_km, shape, orientation)
+        v2 = _viewers(tab, t2, "tai", None, second, m, rsun_km, shape, orientation)
     if v1.shape != v2.shape:
         shape = _np.broadcast_shapes(v1.shape, v2.shape)
         v1 = v1._replace(index=_flat(v1.index.reshape(v1.shape), shape), shape=shape)

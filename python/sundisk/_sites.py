@@ -115,8 +115,8 @@ def check(lon: _np.ndarray, lat: _np.ndarray, alt: _np.ndarray) -> None:
     """Refuse the first site the library would refuse, naming where it is
     (the index into lon, lat and alt broadcast together)."""
     shape = _np.broadcast_shapes(lon.shape, lat.shape, alt.shape)
-    flat = [_np.ascontiguousarray(_np.broadcast_to(v, shape), dtype=float).reshape(-1)
-            for v in (lon, lat, alt)]
+    flat = [_np.ascontiguousarray(v if v.shape == shape else _np.broadcast_to(v, shape),
+                                  dtype=float).reshape(-1) for v in (lon, lat, alt)]
     index, reason = _sundisk.check_sites(*flat)
     if index < 0:
         return

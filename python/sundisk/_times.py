@@ -34,10 +34,31 @@ Times = Any
 Values = Union[float, "_npt.NDArray[_np.float64]"]
 
 
+def _model_number(model: str) -> int:
+    number = _sundisk.model_from_name(model) if isinstance(model, str) else None
+    if number is None:
+        names = _sundisk.model_names()
+        raise ValueError(f"model: {model!r} is not {', '.join(names[:-1])} or {names[-1]}")
+    return number
+
+
+def reading(model: str) -> int:
+    """The library's reading mode of a model's times: the classic model's
+    whole-second UTC, or the precise models' UTC as it ran before 1972 and
+    UT1 before 1960."""
+    if _model_number(model) == _CLASSIC:
+        return _sundisk.READ_CLASSIC
+    return _sundisk.READ_MODERN
+
+
+_CLASSIC = _sundisk.model_from_name("classic")
+
+
 class _Numbers:
     """How numbers among the instants are read: checked once per call."""
 
-    def __init__(self, time_format: Optional[str], scale: Optional[str]) -> None:
+    def __init__(self, time_format: Optional[str], scale: Optional[str],
+                 mode: int = _sundisk.READ_CLASSIC) -> None:
         if time_format is not None and time_format not in TIME_FORMATS:
             raise ValueError(f"time_format: {time_format!r} is not one of {_CHOICES}")
         if scale is not None and scale not in SCALES:
@@ -51,6 +72,7 @@ class _Numbers:
             raise ValueError("scale= goes with time_format='jd' or 'mjd' only")
         self.time_format = time_format
         self.scale = scale
+        self.mode = mode
 
     def read(self, a: _np.ndarray, what: str) -> _np.ndarray:
         if self.time_format is None:
@@ -60,17 +82,18 @@ class _Numbers:
         if self.time_format == "tai":
             out = flat.copy()
         elif self.time_format == "unix":
-            out = _sundisk.epoch_from_unix(flat)
+            out = _sundisk.epoch_from_unix(flat, self.mode)
         else:
             scale = _sundisk.SCALES[self.scale]
             if self.time_format == "jd":
-                out = _sundisk.epoch_from_jd(flat, _np.zeros_like(flat), scale)
+                out = _sundisk.epoch_from_jd(flat, _np.zeros_like(flat), scale, self.mode)
             else:
-                out = _sundisk.epoch_from_jd(_np.full_like(flat, _MJD_ZERO_JD), flat, scale)
+                out = _sundisk.epoch_from_jd(_np.full_like(flat, _MJD_ZERO_JD), flat, scale,
+                                             self.mode)
         return out.reshape(a.shape)
 
 
-def parse_time(text: Union[str, ArrayLike]) -> Values:
+def parse_time(text: Union[str, ArrayLike], *, model: str = "classic") -> Values:
     """Read date-time texts into epoch times.
 
     Parameters
@@ -79,6 +102,14 @@ def parse_time(text: Union[str, ArrayLike]) -> Values:
         Any notation the program reads: ``"2024-04-08T18:17:05.25Z"``,
         ``"2024.04.08_18:17:05.25_UT"``, ``"2010.01.01.5"``,
         ``"JD_2451545.0"``, ``"MJD_51544.5_UT"``, ...
+    model : {"classic", "iau", "almanac"}, optional
+        Whose reading of UTC and UT: the classic model's (whole-second UTC
+        from 1960, UT before it read as TAI) or the precise models' (UTC
+        with its fractional offsets and rates from 1960 to 1972, as ERFA
+        and astropy read it; UT before 1960 as UT1 through the Delta T of
+        Espenak & Meeus 2006), as the program reads its dates with
+        ``-model``.  The same from 1972 on; TAI, TT, TDB and GPS texts
+        never differ.
 
     Returns
     -------
@@ -92,13 +123,17 @@ def parse_time(text: Union[str, ArrayLike]) -> Values:
     TypeError
         Something that is not a text.
     """
+    return _parse(text, reading(model))
+
+
+def _parse(text: Union[str, ArrayLike], mode: int) -> Values:
     if isinstance(text, (str, bytes)):
-        return float(_sundisk.parse_times([_text(text)])[0])
+        return float(_sundisk.parse_times([_text(text)], mode)[0])
     a = _np.asarray(text)
     if a.dtype.kind not in "USO":
         raise TypeError(f"parse_time reads texts, not {a.dtype}")
     flat = [_text(x) for x in a.reshape(-1).tolist()]
-    return _sundisk.parse_times(flat).reshape(a.shape)
+    return _sundisk.parse_times(flat, mode).reshape(a.shape)
 
 
 def _text(x: object) -> str:
@@ -110,7 +145,8 @@ def _text(x: object) -> str:
 
 
 def format_time(t: Times, zone: str = "UTC", precision: int = 3, *,
-                time_format: Optional[str] = None, scale: Optional[str] = None) -> Any:
+                time_format: Optional[str] = None, scale: Optional[str] = None,
+                model: str = "classic") -> Any:
     """Write instants as date-time texts on a zone's clock.
 
     Parameters
@@ -125,6 +161,12 @@ def format_time(t: Times, zone: str = "UTC", precision: int = 3, *,
         rounded to the minute.
     time_format, scale : str, optional
         What numbers among ``t`` count, as for :func:`to_epoch`.
+    model : {"classic", "iau", "almanac"}, optional
+        Whose reading of UTC and UT (:func:`parse_time`), for reading ``t``
+        and for writing it.  The precise models' texts are in the proleptic
+        Gregorian calendar at every date (the classic one's are Julian
+        before 1582-10-15), with 0 to 9 decimals; an interval inserted
+        before 1972 reads ``23:59:60.x``.
 
     Returns
     -------
@@ -135,18 +177,20 @@ def format_time(t: Times, zone: str = "UTC", precision: int = 3, *,
     ------
     ValueError
         A zone the library does not know; an instant that is not finite or
-        lies outside the years -999999 to 999999; a bare number.
+        lies outside the years -999999 to 999999; a bare number; a
+        precision outside 0 to 9 in a precise model.
     """
-    e = to_epoch(t, time_format=time_format, scale=scale)
+    mode = reading(model)
+    e = _epoch(t, _Numbers(time_format, scale, mode))
     a = _np.asarray(e, dtype=float)
-    texts = _sundisk.format_times(a.reshape(-1), str(zone), int(precision))
+    texts = _sundisk.format_times(a.reshape(-1), str(zone), int(precision), mode)
     if a.ndim == 0:
         return texts[0]
     return _np.array(texts, dtype=str).reshape(a.shape)
 
 
 def to_datetime64(t: Times, *, time_format: Optional[str] = None,
-                  scale: Optional[str] = None) -> Any:
+                  scale: Optional[str] = None, model: str = "classic") -> Any:
     """Instants as ``numpy.datetime64[ns]`` in UTC.
 
     Parameters
@@ -155,6 +199,8 @@ def to_datetime64(t: Times, *, time_format: Optional[str] = None,
         Instants in any form :func:`to_epoch` reads.
     time_format, scale : str, optional
         What numbers among ``t`` count, as for :func:`to_epoch`.
+    model : {"classic", "iau", "almanac"}, optional
+        Whose reading of UTC and UT (:func:`parse_time`), both ways.
 
     Returns
     -------
@@ -169,13 +215,14 @@ def to_datetime64(t: Times, *, time_format: Optional[str] = None,
         An instant outside datetime64[ns] (1677 to 2262) or not finite; a
         bare number.
     """
-    a = _np.asarray(to_epoch(t, time_format=time_format, scale=scale), dtype=float)
-    ticks = _sundisk.datetime64_from_epoch(a.reshape(-1)).view("M8[ns]").reshape(a.shape)
+    mode = reading(model)
+    a = _np.asarray(_epoch(t, _Numbers(time_format, scale, mode)), dtype=float)
+    ticks = _sundisk.datetime64_from_epoch(a.reshape(-1), mode).view("M8[ns]").reshape(a.shape)
     return ticks[()] if a.ndim == 0 else ticks
 
 
 def to_epoch(times: Times, *, time_format: Optional[str] = None,
-             scale: Optional[str] = None) -> Values:
+             scale: Optional[str] = None, model: str = "classic") -> Values:
     """Epoch times of instants given in any supported form.
 
     Parameters
@@ -197,6 +244,12 @@ def to_epoch(times: Times, *, time_format: Optional[str] = None,
         The scale of ``"jd"`` and ``"mjd"`` dates, which need one (a UTC
         date counts 86401 s on a day that ends with a leap second, as ERFA
         and astropy have it); no other format takes it.
+    model : {"classic", "iau", "almanac"}, optional
+        Whose reading of UTC and UT (:func:`parse_time`): it changes
+        ``datetime64``, ``datetime``, texts, ``"unix"`` and UTC Julian
+        dates before 1972; never astropy's ``Time`` (read through TAI),
+        ``"tai"``, nor the TAI, TT, TDB and GPS scales.  :func:`observe`
+        and the points read their times in their own model's way.
 
     Returns
     -------
@@ -211,21 +264,25 @@ def to_epoch(times: Times, *, time_format: Optional[str] = None,
     TypeError
         Something that is no instant.
     """
-    numbers = _Numbers(time_format, scale)
+    return _epoch(times, _Numbers(time_format, scale, reading(model)))
+
+
+def _epoch(times: Times, numbers: _Numbers) -> Values:
+    mode = numbers.mode
     if _is_astropy_time(times):
         return _from_astropy(times)
     if isinstance(times, (str, bytes)):
-        return parse_time(times)
+        return _parse(times, mode)
     if isinstance(times, (_dt.datetime, _dt.date)):
-        return float(_from_datetime64(_np.asarray(_naive_utc(times)))[()])
+        return float(_from_datetime64(_np.asarray(_naive_utc(times)), mode)[()])
     # A list's items keep their types: numpy would turn [1.5e9, "2024.04.08"]
     # into two texts.
     a = _np.array(times, dtype=object) if isinstance(times, (list, tuple)) else _np.asarray(times)
     kind = a.dtype.kind
     if kind == "M":
-        out = _from_datetime64(a)
+        out = _from_datetime64(a, mode)
     elif kind in "US":
-        out = parse_time(a)
+        out = _parse(a, mode)
     elif kind in "fiu":
         out = numbers.read(a, f"a number ({a.dtype})" if a.ndim else f"the number {a[()]!r}")
     elif kind == "O":
@@ -242,11 +299,12 @@ def _is_number(x: object) -> bool:
 def _from_objects(a: _np.ndarray, numbers: _Numbers) -> _np.ndarray:
     items = a.reshape(-1).tolist()
     if items and all(type(x) is str for x in items):
-        out = _sundisk.parse_times(items)
+        out = _sundisk.parse_times(items, numbers.mode)
     elif items and all(type(x) in (float, int) for x in items):
         out = numbers.read(_np.array(items, dtype=float), "a number")
     elif items and all(isinstance(x, _dt.datetime) for x in items):
-        out = _from_datetime64(_np.array([_naive_utc(x) for x in items], dtype="M8[us]"))
+        out = _from_datetime64(_np.array([_naive_utc(x) for x in items], dtype="M8[us]"),
+                               numbers.mode)
     else:
         out = _np.array([_scalar_epoch(x, numbers) for x in items], dtype=float)
     return out.reshape(a.shape)
@@ -282,13 +340,13 @@ def _scalar_epoch(x: object, numbers: _Numbers) -> float:
     if _is_number(x):
         return float(numbers.read(_np.asarray(float(x)), f"the number {x!r}"))
     if isinstance(x, (str, bytes, _dt.date, _np.datetime64)) or _is_astropy_time(x):
-        e = to_epoch(x)
+        e = _epoch(x, _Numbers(None, None, numbers.mode))
         if _np.ndim(e) == 0:
             return float(e)
     raise TypeError(f"cannot read {type(x).__name__} {x!r} as an instant")
 
 
-def _from_datetime64(a: _np.ndarray) -> _np.ndarray:
+def _from_datetime64(a: _np.ndarray, mode: int) -> _np.ndarray:
     unit, count = _np.datetime_data(a.dtype)
     if unit in ("Y", "M", "W"):
         a, unit, count = a.astype("M8[D]"), "D", 1
@@ -302,4 +360,4 @@ def _from_datetime64(a: _np.ndarray) -> _np.ndarray:
         a, count = a.astype(f"M8[{unit}]"), 1
     num, den = _UNITS[unit]
     ticks = _np.ascontiguousarray(a).view("i8")
-    return _sundisk.epoch_from_datetime64(ticks.reshape(-1), num, den).reshape(a.shape)
+    return _sundisk.epoch_from_datetime64(ticks.reshape(-1), num, den, mode).reshape(a.shape)
