@@ -111,9 +111,13 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
     std::string reason = message;
     // The reader's own words name the instant as a Julian date of any
     // length; the note names it in the calendar.  A trajectory names its
-    // own span.
+    // own span, and an Earth orientation file its rows.
+    double first = 0, last = 0;
     if (status == SUNDISK_OUTSIDE_TABLE && !context.states &&
-        sundisk_table_span(&handle, &first_jd, &last_jd, nullptr) == 0) {
+        sundisk_table_span(&handle, &first_jd, &last_jd, nullptr) == 0 &&
+        sundisk_time_from_jd(first_jd, 0, SUNDISK_TT, &first) == SUNDISK_OK &&
+        sundisk_time_from_jd(last_jd, 0, SUNDISK_TT, &last) == SUNDISK_OK &&
+        !(i->t >= first && i->t <= last)) {
       const std::string note = outside_table_note(context.table, i->t, first_jd, last_jd);
       reason = note.substr(9, note.size() - 10);  // without "sundisk: " and the line break
     }

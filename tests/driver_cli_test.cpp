@@ -1531,6 +1531,12 @@ TEST(run_test, selftest_leap_expiry_and_earth_orientation) {
   EXPECT_EQ(classic.out, plain.out);
   const ran missing = run_with({"2000-01-01T12:00Z", "-model", "iau", "-eop", "/nonexistent"});
   EXPECT_EQ(missing.status, exit_ephemeris_failed);
+  // An instant the table holds but the file does not: the file is named.
+  const ran beyond = run_with({"2020-01-01T00:00Z", "-model", "iau", "-eop", eop, "-o", "csv"});
+  EXPECT_EQ(beyond.status, exit_ephemeris_failed);
+  EXPECT_NE(beyond.err.find("outside the Earth orientation file's rows"), std::string::npos)
+      << beyond.err;
+  EXPECT_EQ(beyond.err.find("outside the table"), std::string::npos) << beyond.err;
 }
 
 }  // namespace
