@@ -126,9 +126,19 @@ def viewer_vectors(view, t_s, model, sun_v):
     velocity relative to the Sun (m/s), from a view: undoes the model's
     meridian, its light time (iau: the Sun moved back by sun_v * light
     time) and the solar frame of the velocity components."""
-    jd_tt = (t_s + TT_MINUS_TAI_S) / 86400.0 + EPOCH_JD
     lt = view.light_time_s if model != "classic" else 0.0
-    w = ((jd_tt - lt / 86400.0 - J2000_JD) * ROTATION_DEG_PER_DAY + MERIDIAN_DEG[model])
+    if model == "classic":
+        # The classic meridian as the report computes it, one double date.
+        jd_tt = (t_s + TT_MINUS_TAI_S) / 86400.0 + EPOCH_JD
+        days = jd_tt - J2000_JD
+    else:
+        # The precise models' meridian runs on TDB, from days since J2000
+        # counted apart from the epoch's offset: one double Julian date
+        # would step by 40 µs, 17 m of a view's place at 1 au.
+        import erfa
+        days = (EPOCH_JD - J2000_JD) + (t_s + TT_MINUS_TAI_S) / 86400.0
+        days = days + erfa.dtdb(J2000_JD, days, 0.0, 0.0, 0.0, 0.0) / 86400.0
+    w = ((days - lt / 86400.0) * ROTATION_DEG_PER_DAY + MERIDIAN_DEG[model])
     lam = np.radians(view.l0_deg + w)
     b = np.radians(view.b0_deg)
     sl, cl, sb, cb = np.sin(lam), np.cos(lam), np.sin(b), np.cos(b)
@@ -291,9 +301,11 @@ def measure(sd, args, table, log):
     tab.abs("`L0` (`-f builtin`) − sunpy `L0`", wrap_deg(builtin.earth.l0_deg - p_l0) * a, "″",
             "the Sun's motion during the light time alone (one ephemeris)")
     tab.abs("`L0` (`-f builtin`) − sunpy `L0` with the Sun moved", wrap_deg(builtin.earth.l0_deg
-            - moved_l0) * a, "″", "eraEpv00 read at TT here, at TDB in astropy (≤ 1.7 ms: 50 m)", digits=2)
+            - moved_l0) * a, "″",
+            "the Sun's rotation at TDB here, at TT in sunpy (≤ 1.7 ms: 0.001″)", digits=2)
     tab.abs("`B0` (`-f builtin`) − sunpy `B0` with the Sun moved",
-            (builtin.earth.b0_deg - moved_b0) * a, "″", "the same", digits=2)
+            (builtin.earth.b0_deg - moved_b0) * a, "″",
+            "rounding: eraEpv00 read at TDB in both", digits=2)
     tab.abs("`L0` − sunpy `L0` with the Sun moved", wrap_deg(iau.l0_deg - moved_l0) * a, "″",
             "DE405 against eraEpv00")
     tab.abs("`P` − sunpy `P`", wrap_deg(iau.p_deg - p_p) * a, "″",
@@ -369,7 +381,7 @@ def measure(sd, args, table, log):
 
     tab.head("the iau site against astropy `EarthLocation.get_gcrs_posvel`")
     against("astropy's IERS defaults", None, None,
-            "UT1 − UTC, which sundisk takes as 0, and its whole-second UTC before 1972",
+            "UT1 − UTC, which sundisk takes as 0 without an IERS file (-eop)",
             "the same")
     against("UT1 = sundisk's UTC, astropy's polar motion", dut, None,
             "polar motion, which sundisk leaves out", "the same")
@@ -398,12 +410,16 @@ def measure(sd, args, table, log):
     readings = np.datetime_as_string(base + (u_s * 1000).astype(np.int64).astype("m8[ms]"),
                                      unit="ms")
     ut = Time(readings, format="isot", scale="utc")
-    early = sd.observe(np.char.add(readings, "Z"), model="iau").earth
-    step = sd.parse_time(np.char.add(readings, "Z")) - epoch_of(ut)
+    texts_utc = np.char.add(readings, "Z")
+    early = sd.observe(texts_utc, model="iau").earth
+    step = sd.parse_time(texts_utc, model="iau") - epoch_of(ut)
+    classic_step = sd.parse_time(texts_utc) - epoch_of(ut)
     tab.head("instants given in UTC, 1961–1971")
     tab.abs("iau `L0` − sunpy `L0`", wrap_deg(early.l0_deg - sun.L0(ut).deg) * a, "″",
-            "the next row: whole-second TAI − UTC against astropy's fractional one")
-    tab.abs("sundisk's instant − astropy's", step, "s", "the same")
+            "as after 1972: UTC read with its offsets and rates, as astropy reads it")
+    tab.abs("the iau reading's instant − astropy's", step, "s", "rounding")
+    tab.abs("the classic reading's instant − astropy's", classic_step, "s",
+            "whole-second TAI − UTC, as the classic report always read it")
 
     return {"span": (texts[0], texts[-1]), "validate": (t_s, lon, lat, alt, pos_i, vel_i) + peer}
 
@@ -534,9 +550,9 @@ PAGE_TAIL = """
   centre, to the float quantum of `L0` (0.4 m). The classic site is a
   sphere-like Earth turning about the ICRF pole, up to 58 km and 2.7 m/s from
   the WGS84 site.
-- **UTC before 1972.** sundisk's leap table is in whole seconds; astropy's
-  UTC of the 1960s has the fractional offsets and rates: the instants differ
-  by up to a second, `L0` by its motion over that time.
+- **UTC before 1972.** The iau and almanac models read UTC of the 1960s
+  with its fractional offsets and rates, as astropy does; the classic
+  model's whole seconds differ from it by up to 1.2 s.
 """
 
 
