@@ -1,5 +1,6 @@
 #include "driver/numbers.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -25,45 +26,37 @@ constexpr char two_digits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The decimal digits of v (no leading zeros, "0" for 0) ending at end; the
-// first of them.
-char *digits_before(char *end, std::uint64_t v) noexcept {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, two_digits + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, two_digits + 2 * v, 2);
-  } else {
-    *--end = static_cast<char>('0' + v);
-  }
-  return end;
+// The eight decimal digits of v < 10^8 as eight bytes, the first digit in
+// the lowest: the halves split in lanes of one register (x / 100 as
+// x 10486 >> 20 for x < 10^4, x / 10 as x 103 >> 10 for x < 100) rather
+// than by a chain of divisions and a table.
+std::uint64_t eight_digits(std::uint32_t v) noexcept {
+  const std::uint64_t x = (v / 10000) | static_cast<std::uint64_t>(v % 10000) << 32;
+  const std::uint64_t hundreds = (x * 10486) >> 20 & 0x0000007F0000007FULL;
+  const std::uint64_t y = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = (y * 103) >> 10 & 0x000F000F000F000FULL;
+  const std::uint64_t z = tens | (y - tens * 10) << 8;
+  static_assert(std::endian::native == std::endian::little);
+  return z + 0x3030303030303030ULL;
 }
 
-// v < 10^8 as exactly eight digits at p: two independent halves, which
-// take half the time of one chain of divisions.
-void write_eight(char *p, std::uint32_t v) noexcept {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(p, two_digits + 2 * (high / 100), 2);
-  std::memcpy(p + 2, two_digits + 2 * (high % 100), 2);
-  std::memcpy(p + 4, two_digits + 2 * (low / 100), 2);
-  std::memcpy(p + 6, two_digits + 2 * (low % 100), 2);
-}
-
-// The last n digits of v (leading zeros included, n <= 20) at p.
+// The last n digits of v (leading zeros included; n <= 20, v < 10^n) at
+// p, in stores of eight bytes: up to p + max(n, 8) written.
 void write_digits(char *p, std::uint64_t v, int n) noexcept {
-  while (n >= 8) {
-    n -= 8;
-    write_eight(p + n, static_cast<std::uint32_t>(v % 100000000));
+  std::uint64_t groups[3];
+  int g = 0;
+  for (; n > 8; n -= 8) {
+    groups[g++] = eight_digits(static_cast<std::uint32_t>(v % 100000000));
     v /= 100000000;
   }
-  for (; n >= 2; n -= 2) {
-    std::memcpy(p + n - 2, two_digits + 2 * (v % 100), 2);
-    v /= 100;
+  // The first n digits: the last n of eight.
+  const std::uint64_t first = eight_digits(static_cast<std::uint32_t>(v)) >> (8 * (8 - n));
+  std::memcpy(p, &first, 8);
+  p += n;
+  while (g > 0) {
+    std::memcpy(p, &groups[--g], 8);
+    p += 8;
   }
-  if (n == 1) p[0] = static_cast<char>('0' + v % 10);
 }
 
 constexpr std::uint64_t powers_of_ten[] = {1ULL,
@@ -186,25 +179,29 @@ char *write_fixed(char *p, double x, int precision, int width) noexcept {
     const uint128 half = static_cast<uint128>(1) << (k - 1);
     if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
   }
-  const auto whole = static_cast<std::uint64_t>(scaled / unit);
-  const auto fraction = static_cast<std::uint64_t>(scaled % unit);
-  char text[fixed_size];
-  char *const end = text + sizeof text;
-  char *start = end;
-  if (precision > 0) {
-    start -= precision;
-    // The zeros a short fraction leaves before its digits, then its digits.
-    const int n = fraction == 0 ? 1 : fmt::detail::count_digits(fraction);
-    std::memset(start, '0', static_cast<std::size_t>(precision - n));
-    write_digits(start + (precision - n), fraction, n);
-    *--start = '.';
+  if (scaled >> 64 != 0) {  // 10^19 or more: snprintf's
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "%*.*f", width, precision, x);
+    std::memcpy(p, text, static_cast<std::size_t>(n));
+    return p + n;
   }
-  start = digits_before(start, whole);
-  if (std::signbit(x)) *--start = '-';
-  for (auto length = end - start; length < width; ++length) *--start = ' ';
-  const auto size = static_cast<std::size_t>(end - start);
-  std::memcpy(p, start, size);
-  return p + size;
+  const auto v = static_cast<std::uint64_t>(scaled);
+  // The digits with a zero before the point at least, the sign, the
+  // blanks that fill the width.
+  const int n = std::max(fmt::detail::count_digits(v), precision + 1);
+  const bool negative = std::signbit(x);
+  const int length = negative + n + (precision > 0);
+  for (int k = length; k < width; ++k) *p++ = ' ';
+  if (negative) *p++ = '-';
+  if (precision == 0) {
+    write_digits(p, v, n);
+    return p + n;
+  }
+  const int whole = n - precision;
+  write_digits(p + 1, v, n);
+  for (int k = 0; k < whole; ++k) p[k] = p[k + 1];
+  p[whole] = '.';
+  return p + n + 1;
 }
 
 }  // namespace sundisk

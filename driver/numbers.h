@@ -16,12 +16,12 @@ inline constexpr std::size_t shortest_size = 48;
 // or the exponent form, whichever is shorter, fixed on a tie.
 char *write_shortest(char *p, double x) noexcept;
 
-// Room enough for write_fixed's text of a finite x below 1e17 in
-// magnitude, at a precision and width up to 20.
+// The room write_fixed wants for a finite x below 1e17 in magnitude, at a
+// precision up to 18 and a width up to 20 (it too writes past the end).
 inline constexpr std::size_t fixed_size = 48;
 
-// x as snprintf's "%W.Pf" writes it (precision 0..20, width 0..20), at p
-// (room: fixed_size bytes, or what snprintf needs for a larger x); the end.
+// x as snprintf's "%W.Pf" writes it, at p (room: fixed_size bytes, or
+// what snprintf needs for a larger x or a wider field); the end.
 char *write_fixed(char *p, double x, int precision, int width) noexcept;
 
 }  // namespace sundisk
