@@ -30,7 +30,7 @@ constexpr char two_digits[] =
 // the lowest: the halves split in lanes of one register (x / 100 as
 // x 10486 >> 20 for x < 10^4, x / 10 as x 103 >> 10 for x < 100) rather
 // than by a chain of divisions and a table.
-std::uint64_t eight_digits(std::uint32_t v) noexcept {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t v) noexcept {
   const std::uint64_t x = (v / 10000) | static_cast<std::uint64_t>(v % 10000) << 32;
   const std::uint64_t hundreds = (x * 10486) >> 20 & 0x0000007F0000007FULL;
   const std::uint64_t y = hundreds | (x - hundreds * 100) << 16;
@@ -42,16 +42,21 @@ std::uint64_t eight_digits(std::uint32_t v) noexcept {
 
 // The last n digits of v (leading zeros included; n <= 20, v < 10^n) at
 // p, in stores of eight bytes: up to p + max(n, 8) written.
-void write_digits(char *p, std::uint64_t v, int n) noexcept {
+[[gnu::always_inline]] inline void write_digits(char *p, std::uint64_t v, int n) noexcept {
   std::uint64_t groups[3];
   int g = 0;
   for (; n > 8; n -= 8) {
     groups[g++] = eight_digits(static_cast<std::uint32_t>(v % 100000000));
     v /= 100000000;
   }
-  // The first n digits: the last n of eight.
-  const std::uint64_t first = eight_digits(static_cast<std::uint32_t>(v)) >> (8 * (8 - n));
-  std::memcpy(p, &first, 8);
+  // The first n digits: the last n of eight (one alone, as seventeen
+  // digits leave it, needs no group).
+  if (n == 1) {
+    *p = static_cast<char>('0' + v);
+  } else {
+    const std::uint64_t first = eight_digits(static_cast<std::uint32_t>(v)) >> (8 * (8 - n));
+    std::memcpy(p, &first, 8);
+  }
   p += n;
   while (g > 0) {
     std::memcpy(p, &groups[--g], 8);

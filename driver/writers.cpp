@@ -140,7 +140,8 @@ class record_writer::row_buffer {
   char *end_ = text_;
 };
 
-char *record_writer::write_number(char *p, double x, number_memo &memo) {
+[[gnu::always_inline]] inline char *record_writer::write_number(char *p, double x,
+                                                                 number_memo &memo) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   if (bits == memo.bits && memo.size != 0) {
     std::memcpy(p, memo.text, sizeof memo.text);
@@ -346,7 +347,8 @@ void record_writer::append_csv(const record &r, std::string &out) {
       *p++ = ',';
       // NaN: a quantity the view does not have, an empty field.
       if (v) {
-        const double x = field_value(*v, f);
+        double x;
+        std::memcpy(&x, reinterpret_cast<const unsigned char *>(v) + f.offset, sizeof x);
         if (!std::isnan(x)) p = write_number(p, x, *memo);
       }
       ++memo;
