@@ -214,6 +214,7 @@ record_writer::record_writer(const run_context &run) : run_(run) {
       char sep = '{';
       for (const sundisk_field &f : fields) {
         keys_.push_back(std::string(1, sep) + '"' + f.name + "\":");
+        keys_size_ += keys_.back().size();
         sep = ',';
       }
       second_ = run.observer.empty() ? ",\"site\":" : ",\"observer\":";
@@ -387,10 +388,31 @@ void record_writer::append_json(const record &r, std::string &out) {
       const sundisk_view &v = k == 0 ? r.o->earth : r.o->site;
       row.add(k == 0 ? std::string_view(",\"earth\":") : std::string_view(second_));
       number_memo *memo = memos_.data() + k * fields.size();
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        row.add(keys_[i]);
-        row.add_number(field_value(v, fields[i]), memo[i], "null");
+      // The keys are short and the view's size is known: its object takes
+      // under a fixed room, checked once (or, past the buffer, each part).
+      const std::size_t most = keys_size_ + fields.size() * shortest_size + 1;
+      if (most > row_buffer::capacity) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          row.add(keys_[i]);
+          row.add_number(field_value(v, fields[i]), memo[i], "null");
+        }
+        row.add('}');
+        continue;
       }
+      char *p = row.reserve(most);
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::memcpy(p, keys_[i].data(), keys_[i].size());
+        p += keys_[i].size();
+        double x;
+        std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + fields[i].offset, sizeof x);
+        if (std::isnan(x)) {
+          std::memcpy(p, "null", 4);
+          p += 4;
+        } else {
+          p = write_number(p, x, memo[i]);
+        }
+      }
+      row.commit(p);
       row.add('}');
     }
   } else {

@@ -116,6 +116,7 @@ class record_writer {
   bool fast_header_ = false;        // text: head_, the instant, tail_
   std::string second_;              // the second view's name (CSV) or key (JSON)
   std::vector<std::string> keys_;   // JSON: {"dist_au": ,"l0_deg": ...
+  std::size_t keys_size_ = 0;       // their bytes
   std::string lead_, error_;        // a list's per record
 };
 
