@@ -77,6 +77,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
   trajectory_cursor cursor;
   vantage viewer = context.vantage_;
   const bool fits = context.format == output_format::fits;
+  record_writer writer(context);
   for (const item *i = first; i != last; ++i) {
     record r;
     r.t = i->t;
@@ -87,7 +88,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
       result.err += "sundisk: line " + std::to_string(i->line) + ": " + i->error + "\n";
       result.failed = true;
       r.error = i->error;
-      if (context.list) append_record(context, r, result.out);
+      if (context.list) writer.append(r, result.out);
       continue;
     }
     int status = SUNDISK_OK;
@@ -104,7 +105,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
     if (status == SUNDISK_OK) {
       r.o = &o;
       result.past_leap_expiry = result.past_leap_expiry || i->t >= context.leap_expiry_t;
-      append_record(context, r, result.out);
+      writer.append(r, result.out);
       continue;
     }
     double first_jd = 0, last_jd = 0;
@@ -127,7 +128,7 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
     result.failed = true;
     r.error = reason;
     if (context.list)
-      append_record(context, r, result.out);
+      writer.append(r, result.out);
     else
       append_failed(context, i->t, result.out);
   }

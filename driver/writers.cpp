@@ -4,49 +4,24 @@
 #include <sundisk/time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "driver/help_text.h"
 #include "driver/list_reader.h"
+#include "driver/numbers.h"
 #include "solar/constants.h"
 
 namespace sundisk {
 
 namespace {
-
-// The longest shortest-round-trip text of a double: -2.2250738585072014e-308.
-constexpr std::size_t max_number_size = 32;
-
-// ---- Text: the report as people read it ------------------------------------
-
-void append_printf_row(std::string &out, const sundisk_view &v, bool extended) {
-  char line[256];
-  int n = std::snprintf(line, sizeof line, "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f", v.dist_au,
-                        v.l0_deg, v.b0_deg, v.vr_m_s, v.vn_m_s, v.vw_m_s, v.carrington);
-  out.append(line, static_cast<std::size_t>(n));
-  if (extended) {
-    n = std::snprintf(line, sizeof line, " %9.4f %10.3f", v.p_deg, v.radius_arcsec);
-    out.append(line, static_cast<std::size_t>(n));
-  }
-  out += '\n';
-}
-
-void append_text(const run_context &run, double t, const observation &o, std::string &out) {
-  const char *more = run.extended ? "   P (deg) R (arcsec)\n" : "\n";
-  out += header_line(run, t);
-  out += "EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot";
-  out += more;
-  append_printf_row(out, o.earth, run.extended);
-  out += "OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot";
-  out += more;
-  append_printf_row(out, o.site, run.extended);
-}
 
 // ---- CSV -------------------------------------------------------------------
 
@@ -66,21 +41,15 @@ int record_digits(const run_context &run, const record &r) {
   return std::max(run.digits, std::min(r.digits, 9));
 }
 
-// The shortest text that reads back as x, at p; the end of it.
-char *write_number(char *p, double x) {
-  // A zero, which an Earth's-centre view holds in every Earth-fixed field,
-  // needs no search for its digits.
-  if (x == 0) {
-    if (std::signbit(x)) *p++ = '-';
-    *p++ = '0';
-    return p;
-  }
-  return std::to_chars(p, p + max_number_size, x).ptr;
-}
+void append_fits(const run_context &run, const record &r, std::string &out);
+
+}  // namespace
+
+// ---- The writer of a run's records -------------------------------------------
 
 // A row built in one buffer and appended to the output at once: a row is
 // mostly numbers, and appending each to a string costs as much again.
-class row_buffer {
+class record_writer::row_buffer {
  public:
   explicit row_buffer(std::string &out) : out_(out) {}
   row_buffer(const row_buffer &) = delete;
@@ -106,8 +75,38 @@ class row_buffer {
   // the velocity of a viewer whose motion is not known).
   void add_number(double x, std::string_view absent = {}) {
     if (std::isnan(x)) return add(absent);
-    room(max_number_size);
-    end_ = write_number(end_, x);
+    room(shortest_size);
+    end_ = write_shortest(end_, x);
+  }
+  // The same, the text of the column's last value again when x is that
+  // value, bit for bit (a site's Earth-fixed place through a series).
+  void add_number(double x, number_memo &memo, std::string_view absent = {}) {
+    if (std::isnan(x)) return add(absent);
+    room(shortest_size);
+    end_ = write_number(end_, x, memo);
+  }
+  // Room for n bytes (n <= capacity) at the returned end, filled up to
+  // the end given to commit: a row's bytes without a check for each.
+  char *reserve(std::size_t n) {
+    room(n);
+    return end_;
+  }
+  void commit(char *end) { end_ = end; }
+  static constexpr std::size_t capacity = 2048;
+  // snprintf's "%W.Pf" of x.
+  void add_fixed(double x, int precision, int width) {
+    // A finite number below 1e17 takes fixed_size; anything else is
+    // snprintf's, up to some 330 bytes.
+    room(std::fabs(x) < 1e17 ? fixed_size : 512);
+    end_ = write_fixed(end_, x, precision, width);
+  }
+  void add_instant(instant_text &clock, double t, int digits) {
+    room(instant_size);
+    end_ = clock.iso_utc(end_, t, digits);
+  }
+  void add_report_instant(instant_text &clock, double t) {
+    room(instant_size);
+    end_ = clock.report_ut(end_, t);
   }
 
  private:
@@ -120,116 +119,303 @@ class row_buffer {
   }
 
   std::string &out_;
-  char text_[1024];
+  char text_[capacity];
   char *end_ = text_;
 };
 
-void append_csv_row(std::string &out, const run_context &run, const std::string &lead,
-                    const std::string &when, const char *viewpoint, const sundisk_view *v,
-                    const std::string &tail) {
-  row_buffer row(out);
-  row.add(lead);
-  row.add(when);
-  row.add(',');
-  row.add(viewpoint);
-  for (const sundisk_field &f : view_fields()) {
-    row.add(',');
-    if (v) row.add_number(field_value(*v, f));
+[[gnu::always_inline]] inline char *record_writer::write_number(char *p, double x,
+                                                                 number_memo &memo) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  if (bits == memo.bits && memo.size != 0) {
+    std::memcpy(p, memo.text, sizeof memo.text);
+    return p + memo.size;
   }
-  row.add(tail);
-  (void)run;
-  row.add('\n');
+  char *const end = write_shortest(p, x);
+  // The text is kept once the value repeats: copying bytes just written
+  // for every value that changes would cost more than it saves.
+  if (bits == memo.bits) {
+    memo.size = static_cast<unsigned char>(end - p);
+    std::memcpy(memo.text, p, static_cast<std::size_t>(end - p));
+  } else {
+    memo.bits = bits;
+    memo.size = 0;
+  }
+  return end;
 }
 
-void append_csv(const run_context &run, const record &r, std::string &out) {
-  std::string lead;
-  if (run.list) {
-    lead = std::to_string(r.line) + ',';
-    append_csv_text(lead, r.input);
-    lead += ',';
+record_writer::record_writer(const run_context &run) : run_(run) {
+  const auto fields = view_fields();
+  memos_.resize(2 * fields.size());
+  switch (run.format) {
+    case output_format::text: {
+      const std::string model = run.options.model != SUNDISK_MODEL_CLASSIC
+                                    ? std::string(" (") + model_name(run.options.model) + " model)"
+                                    : std::string();
+      if (run.observer.empty()) {
+        char line[512];
+        const int n = std::snprintf(line, sizeof line, "Local ephemeris for lon %.2f lat %.2f alt %.0f at ",
+                                    run.site.lon_deg, run.site.lat_deg, run.site.alt_m);
+        // A line that header_line would cut short is left to it.
+        fast_header_ = n > 0 && n + instant_size < sizeof line;
+        if (fast_header_) head_.assign(line, static_cast<std::size_t>(n));
+      } else {
+        head_ = "Ephemeris from " + escaped(run.observer) + " at ";
+        fast_header_ = true;
+      }
+      tail_ = model + "\n";
+      break;
+    }
+    case output_format::csv:
+      tail_ = ",";
+      tail_ += model_name(run.options.model);
+      tail_ += ',';
+      append_csv_text(tail_, run.table);
+      // A list's error column stands before leap_expired: its tail is
+      // made per record from tail_.
+      if (!run.list) {
+        tail_expired_ = tail_ + ",1";
+        tail_ += ",0";
+      }
+      // An observer's name may hold a path, so it is quoted as CSV needs.
+      append_csv_text(second_, run.observer.empty() ? std::string_view("site") : run.observer);
+      break;
+    case output_format::json: {
+      std::string &mid = head_;
+      if (run.observer.empty()) {
+        mid += "\"site_location\":{\"lon_deg\":";
+        append_number(mid, run.site.lon_deg);
+        mid += ",\"lat_deg\":";
+        append_number(mid, run.site.lat_deg);
+        mid += ",\"alt_m\":";
+        append_number(mid, run.site.alt_m);
+        mid += "},";
+      } else {
+        mid += "\"observer_name\":";
+        append_json_string(mid, run.observer);
+        mid += ',';
+      }
+      mid += "\"table\":";
+      append_json_string(mid, run.table);
+      mid += ",\"model\":";
+      append_json_string(mid, model_name(run.options.model));
+      mid += ",\"rsun_km\":";
+      append_number(mid, run.options.rsun_km);
+      char sep = '{';
+      for (const sundisk_field &f : fields) {
+        keys_.push_back(std::string(1, sep) + '"' + f.name + "\":");
+        keys_size_ += keys_.back().size();
+        sep = ',';
+      }
+      second_ = run.observer.empty() ? ",\"site\":" : ",\"observer\":";
+      break;
+    }
+    case output_format::fits:
+    case output_format::svg:
+      break;
   }
-  const std::string when = r.o ? iso_utc(r.t, record_digits(run, r)) : "";
-  std::string tail = ",";
-  tail += model_name(run.options.model);
-  tail += ',';
-  append_csv_text(tail, run.table);
-  if (run.list) {
-    tail += ',';
-    append_csv_text(tail, r.error);
+}
+
+void record_writer::append(const record &r, std::string &out) {
+  switch (run_.format) {
+    case output_format::text:
+      if (r.o)
+        append_text(r.t, *r.o, out);
+      else if (r.error.empty())
+        out += header_line(run_, r.t);
+      break;
+    case output_format::csv:
+      append_csv(r, out);
+      break;
+    case output_format::json:
+      append_json(r, out);
+      break;
+    case output_format::fits:
+      append_fits(run_, r, out);
+      break;
+    case output_format::svg:
+      break;  // a picture, drawn by driver/svg.cpp, never a record
   }
-  tail += ',';
-  if (r.o) tail += leap_expired_text(run, r.t);
-  append_csv_row(out, run, lead, when, "earth", r.o ? &r.o->earth : nullptr, tail);
-  // An observer's name may hold a path, so it is quoted as CSV needs.
-  std::string second;
-  append_csv_text(second, run.observer.empty() ? std::string_view("site") : run.observer);
-  append_csv_row(out, run, lead, when, second.c_str(), r.o ? &r.o->site : nullptr, tail);
+}
+
+// ---- Text: the report as people read it ------------------------------------
+
+void record_writer::append_text(double t, const observation &o, std::string &out) {
+  const char *more = run_.extended ? "   P (deg) R (arcsec)\n" : "\n";
+  row_buffer row(out);
+  if (fast_header_) {
+    row.add(head_);
+    row.add_report_instant(clock_, t);
+    row.add(tail_);
+  } else {
+    row.add(header_line(run_, t));
+  }
+  const auto numbers = [&](const sundisk_view &v) {
+    // "%.10f  %8.3f %9.4f %8.2f %8.2f %7.1f %.6f", then " %9.4f %10.3f".
+    row.add_fixed(v.dist_au, 10, 0);
+    row.add("  ");
+    row.add_fixed(v.l0_deg, 3, 8);
+    row.add(' ');
+    row.add_fixed(v.b0_deg, 4, 9);
+    row.add(' ');
+    row.add_fixed(v.vr_m_s, 2, 8);
+    row.add(' ');
+    row.add_fixed(v.vn_m_s, 2, 8);
+    row.add(' ');
+    row.add_fixed(v.vw_m_s, 1, 7);
+    row.add(' ');
+    row.add_fixed(v.carrington, 6, 0);
+    if (run_.extended) {
+      row.add(' ');
+      row.add_fixed(v.p_deg, 4, 9);
+      row.add(' ');
+      row.add_fixed(v.radius_arcsec, 3, 10);
+    }
+    row.add('\n');
+  };
+  row.add("EARTH_D (au)  L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot");
+  row.add(more);
+  numbers(o.earth);
+  row.add("OBS_DIST (au) L0 (deg)  B0 (deg) VR (m/s) VN (m/s) VW (m/s) Carr Rot");
+  row.add(more);
+  numbers(o.site);
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+void record_writer::append_csv(const record &r, std::string &out) {
+  lead_.clear();
+  if (run_.list) {
+    lead_ = std::to_string(r.line);
+    lead_ += ',';
+    append_csv_text(lead_, r.input);
+    lead_ += ',';
+  }
+  char when[instant_size];
+  const std::string_view when_text(
+      when, r.o ? static_cast<std::size_t>(clock_.iso_utc(when, r.t, record_digits(run_, r)) - when) : 0);
+  std::string_view tail = r.o && r.t >= run_.leap_expiry_t ? tail_expired_ : tail_;
+  if (run_.list) {
+    error_.assign(tail_);
+    error_ += ',';
+    append_csv_text(error_, r.error);
+    error_ += ',';
+    if (r.o) error_ += leap_expired_text(run_, r.t);
+    tail = error_;
+  }
+  const auto fields = view_fields();
+  const std::string_view viewpoints[2] = {"earth", second_};
+  row_buffer row(out);
+  for (int k = 0; k < 2; ++k) {
+    const sundisk_view *v = r.o ? (k == 0 ? &r.o->earth : &r.o->site) : nullptr;
+    const std::size_t most = lead_.size() + when_text.size() + 1 + viewpoints[k].size() +
+                             fields.size() * (1 + shortest_size) + tail.size() + 1;
+    if (most > row_buffer::capacity) {
+      // A table's path too long for the buffer: each part checked.
+      row.add(lead_);
+      row.add(when_text);
+      row.add(',');
+      row.add(viewpoints[k]);
+      number_memo *memo = memos_.data() + k * fields.size();
+      for (const sundisk_field &f : fields) {
+        row.add(',');
+        if (v) row.add_number(field_value(*v, f), *memo);
+        ++memo;
+      }
+      row.add(tail);
+      row.add('\n');
+      continue;
+    }
+    char *p = row.reserve(most);
+    const auto put = [&p](std::string_view text) {
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+    };
+    put(lead_);
+    put(when_text);
+    *p++ = ',';
+    put(viewpoints[k]);
+    number_memo *memo = memos_.data() + k * fields.size();
+    for (const sundisk_field &f : fields) {
+      *p++ = ',';
+      // NaN: a quantity the view does not have, an empty field.
+      if (v) {
+        double x;
+        std::memcpy(&x, reinterpret_cast<const unsigned char *>(v) + f.offset, sizeof x);
+        if (!std::isnan(x)) p = write_number(p, x, *memo);
+      }
+      ++memo;
+    }
+    put(tail);
+    *p++ = '\n';
+    row.commit(p);
+  }
 }
 
 // ---- JSON Lines ------------------------------------------------------------
 
-void append_json_view(std::string &out, const sundisk_view &v) {
+void record_writer::append_json(const record &r, std::string &out) {
   row_buffer row(out);
-  char sep = '{';
-  for (const sundisk_field &f : view_fields()) {
-    row.add(sep);
-    row.add('"');
-    row.add(f.name);
-    row.add("\":");
-    row.add_number(field_value(v, f), "null");
-    sep = ',';
+  row.add('{');
+  if (run_.list) {
+    lead_ = "\"line\":";
+    lead_ += std::to_string(r.line);
+    lead_ += ",\"input\":";
+    append_json_string(lead_, r.input);
+    lead_ += ',';
+    row.add(lead_);
   }
-  row.add('}');
+  if (r.o) {
+    // An ISO 8601 text holds nothing JSON escapes.
+    row.add("\"time_utc\":\"");
+    row.add_instant(clock_, r.t, record_digits(run_, r));
+    row.add("\",\"epoch_s\":");
+    row.add_number(r.t);
+    row.add(r.t >= run_.leap_expiry_t ? std::string_view(",\"leap_expired\":1,")
+                                      : std::string_view(",\"leap_expired\":0,"));
+  }
+  row.add(head_);
+  if (r.o) {
+    const auto fields = view_fields();
+    for (int k = 0; k < 2; ++k) {
+      const sundisk_view &v = k == 0 ? r.o->earth : r.o->site;
+      row.add(k == 0 ? std::string_view(",\"earth\":") : std::string_view(second_));
+      number_memo *memo = memos_.data() + k * fields.size();
+      // The keys are short and the view's size is known: its object takes
+      // under a fixed room, checked once (or, past the buffer, each part).
+      const std::size_t most = keys_size_ + fields.size() * shortest_size + 1;
+      if (most > row_buffer::capacity) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          row.add(keys_[i]);
+          row.add_number(field_value(v, fields[i]), memo[i], "null");
+        }
+        row.add('}');
+        continue;
+      }
+      char *p = row.reserve(most);
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::memcpy(p, keys_[i].data(), keys_[i].size());
+        p += keys_[i].size();
+        double x;
+        std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + fields[i].offset, sizeof x);
+        if (std::isnan(x)) {
+          std::memcpy(p, "null", 4);
+          p += 4;
+        } else {
+          p = write_number(p, x, memo[i]);
+        }
+      }
+      row.commit(p);
+      row.add('}');
+    }
+  } else {
+    error_ = ",\"error\":";
+    append_json_string(error_, r.error);
+    row.add(error_);
+  }
+  row.add("}\n");
 }
 
-void append_json(const run_context &run, const record &r, std::string &out) {
-  out += '{';
-  if (run.list) {
-    out += "\"line\":";
-    out += std::to_string(r.line);
-    out += ",\"input\":";
-    append_json_string(out, r.input);
-    out += ',';
-  }
-  if (r.o) {
-    out += "\"time_utc\":";
-    append_json_string(out, iso_utc(r.t, record_digits(run, r)));
-    out += ",\"epoch_s\":";
-    append_number(out, r.t);
-    out += ",\"leap_expired\":";
-    out += leap_expired_text(run, r.t);
-    out += ',';
-  }
-  if (run.observer.empty()) {
-    out += "\"site_location\":{\"lon_deg\":";
-    append_number(out, run.site.lon_deg);
-    out += ",\"lat_deg\":";
-    append_number(out, run.site.lat_deg);
-    out += ",\"alt_m\":";
-    append_number(out, run.site.alt_m);
-    out += "},";
-  } else {
-    out += "\"observer_name\":";
-    append_json_string(out, run.observer);
-    out += ',';
-  }
-  out += "\"table\":";
-  append_json_string(out, run.table);
-  out += ",\"model\":";
-  append_json_string(out, model_name(run.options.model));
-  out += ",\"rsun_km\":";
-  append_number(out, run.options.rsun_km);
-  if (r.o) {
-    out += ",\"earth\":";
-    append_json_view(out, r.o->earth);
-    out += run.observer.empty() ? ",\"site\":" : ",\"observer\":";
-    append_json_view(out, r.o->site);
-  } else {
-    out += ",\"error\":";
-    append_json_string(out, r.error);
-  }
-  out += "}\n";
-}
+namespace {
 
 // ---- FITS header cards -------------------------------------------------------
 
@@ -514,25 +700,7 @@ std::string preamble(const run_context &run) {
 }
 
 void append_record(const run_context &run, const record &r, std::string &out) {
-  switch (run.format) {
-    case output_format::text:
-      if (r.o)
-        append_text(run, r.t, *r.o, out);
-      else if (r.error.empty())
-        out += header_line(run, r.t);
-      break;
-    case output_format::csv:
-      append_csv(run, r, out);
-      break;
-    case output_format::json:
-      append_json(run, r, out);
-      break;
-    case output_format::fits:
-      append_fits(run, r, out);
-      break;
-    case output_format::svg:
-      break;  // a picture, drawn by driver/svg.cpp, never a record
-  }
+  record_writer(run).append(r, out);
 }
 
 void append_record(const run_context &run, double t, const observation &o, std::string &out) {
@@ -615,8 +783,8 @@ std::string iso_utc(double t, int digits) {
 }
 
 void append_number(std::string &out, double x) {
-  char text[max_number_size];
-  out.append(text, write_number(text, x));
+  char text[shortest_size];
+  out.append(text, write_shortest(text, x));
 }
 
 void append_json_string(std::string &out, std::string_view s) {

@@ -8,11 +8,15 @@
 #include <sundisk/time.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/instants.h"
+#include "driver/numbers.h"
 #include "driver/output_format.h"
 #include "solar/observe.h"
 #include "solar/trajectory.h"
@@ -93,6 +97,42 @@ double field_value(const sundisk_view &view, const sundisk_field &field);
 
 // Text written once before the first record (the CSV header row).
 std::string preamble(const run_context &run);
+
+// The records of a run in its format, one after another: what every record
+// shares (the model, the table, the keys, the site) written once, and
+// the last values' texts kept.  One per thread.
+class record_writer {
+ public:
+  explicit record_writer(const run_context &run);
+  record_writer(const record_writer &) = delete;
+  record_writer &operator=(const record_writer &) = delete;
+
+  // One record, the same bytes as append_record.
+  void append(const record &r, std::string &out);
+
+ private:
+  class row_buffer;
+  struct number_memo {
+    std::uint64_t bits = 0;
+    unsigned char size = 0;  // 0: none yet
+    char text[shortest_size];
+  };
+  static char *write_number(char *p, double x, number_memo &memo);
+  void append_text(double t, const observation &o, std::string &out);
+  void append_csv(const record &r, std::string &out);
+  void append_json(const record &r, std::string &out);
+
+  const run_context &run_;
+  instant_text clock_;
+  std::vector<number_memo> memos_;  // the earth's columns, then the other view's
+  std::string head_, tail_;         // around what each record holds
+  std::string tail_expired_;        // CSV: tail_ of a record past the leap table
+  bool fast_header_ = false;        // text: head_, the instant, tail_
+  std::string second_;              // the second view's name (CSV) or key (JSON)
+  std::vector<std::string> keys_;   // JSON: {"dist_au": ,"l0_deg": ...
+  std::size_t keys_size_ = 0;       // their bytes
+  std::string lead_, error_;        // a list's per record
+};
 
 // One record in the run's format.
 void append_record(const run_context &run, const record &r, std::string &out);

@@ -2,6 +2,7 @@ sundisk_add_test(driver_cli_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_cli_test.cpp
 target_compile_definitions(driver_cli_test PRIVATE SUNDISK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 sundisk_add_test(driver_binary_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_binary_test.cpp)
 sundisk_add_test(driver_writers_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_writers_test.cpp)
+sundisk_add_test(driver_numbers_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_numbers_test.cpp)
 sundisk_add_test(driver_list_test ${CMAKE_CURRENT_SOURCE_DIR}/driver_list_test.cpp)
 target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_FILE:sundisk>"
   SUNDISK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -9,6 +10,7 @@ target_compile_definitions(driver_binary_test PRIVATE SUNDISK_BINARY="$<TARGET_F
 add_dependencies(driver_binary_test sundisk)
 if(TARGET sundisk_tables)
   add_dependencies(driver_cli_test sundisk_tables)
+  add_dependencies(driver_numbers_test sundisk_tables)
   add_dependencies(driver_binary_test sundisk_tables)
 endif()
 

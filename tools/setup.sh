@@ -5,9 +5,10 @@
 sundisk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the program needs to build and run; its default table is made from
-# casacore's DE405.  ./run installs these.
+# casacore's DE405; {fmt}'s headers give the writers their shortest digits.
+# ./run installs these.
 sundisk_run_packages=(
-  cmake ninja-build g++ gcc liberfa-dev tzdata
+  cmake ninja-build g++ gcc liberfa-dev libfmt-dev tzdata
   python3-casacore casacore-data-jpl-de405
 )
 # What the tests add (./test): DE200 for the tables read beside the

@@ -1,0 +1,37 @@
+// The instants of a run's records as text: the bytes of
+// sundisk_format_iso on UTC and of sundisk_format_time on UT, with the
+// clock's offset from the epoch time found once for a stretch without a
+// leap step, not looked up for each record.
+#ifndef SUNDISK_DRIVER_INSTANTS_H
+#define SUNDISK_DRIVER_INSTANTS_H
+
+#include <cstddef>
+
+namespace sundisk {
+
+// The room either text wants: 48 bytes always suffice.
+inline constexpr std::size_t instant_size = 48;
+
+class instant_text {
+ public:
+  // sundisk_format_iso(t, "UTC", digits) at p; the end (p itself where
+  // that writes "": beyond the calendar, digits outside 0..9).
+  char *iso_utc(char *p, double t, int digits);
+  // sundisk_format_time(..., "UT", 0, t) at p: 2000.01.01_00:00:00_UT.
+  char *report_ut(char *p, double t);
+
+ private:
+  // The UTC clock seconds at t, where the fast path may write them: no
+  // inserted second at t, a year of 1600..9999 (one calendar for both
+  // texts, four digits).
+  bool clock_at(double t, double &clock_s);
+  // Whether t's offset holds through [t, t + span_s].
+  bool calibrate(double t, double span_s);
+
+  double first_ = 1, last_ = 0;  // where adjust_s_ holds; none yet
+  double adjust_s_ = 0;          // clock seconds less epoch time: -(leap steps)
+};
+
+}  // namespace sundisk
+
+#endif  // SUNDISK_DRIVER_INSTANTS_H

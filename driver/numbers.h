@@ -1,0 +1,29 @@
+// Numbers as the writers print them, without the general-purpose
+// formatters' cost: the same bytes as std::to_chars and snprintf.
+#ifndef SUNDISK_DRIVER_NUMBERS_H
+#define SUNDISK_DRIVER_NUMBERS_H
+
+#include <cstddef>
+
+namespace sundisk {
+
+// The room write_shortest wants: its longest text is 24 bytes
+// (-2.2250738585072014e-308), and it writes whole blocks past the end.
+inline constexpr std::size_t shortest_size = 48;
+
+// The shortest text that reads back as x, at p (shortest_size bytes of
+// room); the end of it.  The bytes of std::to_chars(p, end, x): the fixed
+// or the exponent form, whichever is shorter, fixed on a tie.
+char *write_shortest(char *p, double x) noexcept;
+
+// The room write_fixed wants for a finite x below 1e17 in magnitude, at a
+// precision up to 18 and a width up to 20 (it too writes past the end).
+inline constexpr std::size_t fixed_size = 48;
+
+// x as snprintf's "%W.Pf" writes it, at p (room: fixed_size bytes, or
+// what snprintf needs for a larger x or a wider field); the end.
+char *write_fixed(char *p, double x, int precision, int width) noexcept;
+
+}  // namespace sundisk
+
+#endif  // SUNDISK_DRIVER_NUMBERS_H
