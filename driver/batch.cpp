@@ -119,7 +119,8 @@ void compute(const run_context &context, sundisk_table &handle, const item *firs
         sundisk_time_from_jd(first_jd, 0, SUNDISK_TT, &first) == SUNDISK_OK &&
         sundisk_time_from_jd(last_jd, 0, SUNDISK_TT, &last) == SUNDISK_OK &&
         !(i->t >= first && i->t <= last)) {
-      const std::string note = outside_table_note(context.table, i->t, first_jd, last_jd);
+      const std::string note =
+          outside_table_note(context.table, i->t, first_jd, last_jd, reading_of(context));
       reason = note.substr(9, note.size() - 10);  // without "sundisk: " and the line break
     }
     result.err += i->line ? "sundisk: line " + std::to_string(i->line) + ": " : "sundisk: ";

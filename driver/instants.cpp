@@ -153,6 +153,10 @@ bool instant_text::clock_at(double t, double &clock_s) {
 }
 
 char *instant_text::iso_utc(char *p, double t, int digits) {
+  if (std::string modern; modern_iso_utc(t, digits, reading_, modern)) {
+    std::memcpy(p, modern.data(), modern.size());
+    return p + modern.size();
+  }
   double clock_s;
   fields f;
   if (digits < 0 || digits > 9 || !clock_at(t, clock_s) || !split(clock_s, digits, f)) {
@@ -179,6 +183,10 @@ char *instant_text::iso_utc(char *p, double t, int digits) {
 }
 
 char *instant_text::report_ut(char *p, double t) {
+  if (std::string modern; modern_report_ut(t, reading_, modern)) {
+    std::memcpy(p, modern.data(), modern.size());
+    return p + modern.size();
+  }
   double clock_s;
   fields f;
   if (!clock_at(t, clock_s) || !split(clock_s, 0, f)) {
@@ -194,6 +202,45 @@ char *instant_text::report_ut(char *p, double t) {
   put2(p + 17, static_cast<int>(f.units));
   std::memcpy(p + 19, "_UT", 3);
   return p + 22;
+}
+
+namespace {
+
+// From 1972.01.01 on both readings are the leap table's.
+bool reads_apart(double t, int reading) {
+  static const double t_1972 = [] {
+    double t0 = 0;
+    sundisk_parse_time("1972-01-01T00:00:00Z", &t0);
+    return t0;
+  }();
+  return reading == SUNDISK_READ_MODERN && t < t_1972;
+}
+
+}  // namespace
+
+bool modern_iso_utc(double t, int digits, int reading, std::string &text) {
+  if (!reads_apart(t, reading)) return false;
+  char out[instant_size];
+  text = sundisk_format_iso_with(t, "UTC", digits, reading, out, sizeof out) == SUNDISK_OK ? out : "";
+  return true;
+}
+
+bool modern_report_ut(double t, int reading, std::string &text) {
+  if (!reads_apart(t, reading)) return false;
+  // The classic text of the instant whose classic reading is the modern
+  // reading of t: the same notation and calendar (Julian before
+  // 1582.10.15), to the second.
+  double modern = 0, classic = 0;
+  if (sundisk_tai_minus_utc_with(t, reading, &modern) != SUNDISK_OK) return false;
+  double same = t;
+  for (int k = 0; k < 3; ++k) {
+    if (sundisk_tai_minus_utc(same, &classic) != SUNDISK_OK) return false;
+    same = t - modern + classic;
+  }
+  char out[instant_size];
+  if (sundisk_format_time(out, sizeof out, "UT", 0, same) != SUNDISK_OK) return false;
+  text = out;
+  return true;
 }
 
 }  // namespace sundisk

@@ -6,6 +6,7 @@
 #define SUNDISK_DRIVER_INSTANTS_H
 
 #include <cstddef>
+#include <string>
 
 namespace sundisk {
 
@@ -14,6 +15,10 @@ inline constexpr std::size_t instant_size = 48;
 
 class instant_text {
  public:
+  // How the clock reads t: SUNDISK_READ_CLASSIC (the default) or, for the
+  // precise models, SUNDISK_READ_MODERN, which differs before 1972.
+  explicit instant_text(int reading = 0) : reading_(reading) {}
+
   // sundisk_format_iso(t, "UTC", digits) at p; the end (p itself where
   // that writes "": beyond the calendar, digits outside 0..9).
   char *iso_utc(char *p, double t, int digits);
@@ -28,9 +33,17 @@ class instant_text {
   // Whether t's offset holds through [t, t + span_s].
   bool calibrate(double t, double span_s);
 
+  int reading_;
   double first_ = 1, last_ = 0;  // where adjust_s_ holds; none yet
   double adjust_s_ = 0;          // clock seconds less epoch time: -(leap steps)
 };
+
+// The modern reading's clock before 1972, where it is not the classic one
+// (the classic reading's otherwise): t's ISO 8601 UTC text, and its UT to
+// the second as the report writes it ("1967.12.31_10:46:43_UT"), false
+// where the classic writers' text is the reading's.
+bool modern_iso_utc(double t, int digits, int reading, std::string &text);
+bool modern_report_ut(double t, int reading, std::string &text);
 
 }  // namespace sundisk
 

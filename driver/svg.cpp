@@ -289,7 +289,7 @@ bool read_point_line(const std::string &line, bool have_date, double date, point
 
 void append_point_record(const run_context &run, const std::vector<const sundisk_field *> &cols,
                          double t, const sundisk_point &p, std::string &out) {
-  const std::string when = iso_utc(t, run.digits);
+  const std::string when = iso_utc(t, run.digits, reading_of(run));
   switch (run.format) {
     case output_format::csv:
       out += when;
@@ -351,7 +351,7 @@ std::string points_fits(const run_context &run, const std::vector<const sundisk_
   fits_cells cells;
   int width = 1;
   for (const point_result &r : rows) {
-    cells.texts.push_back(iso_utc(r.t, run.digits));
+    cells.texts.push_back(iso_utc(r.t, run.digits, reading_of(run)));
     width = std::max(width, static_cast<int>(cells.texts.back().size()));
   }
   columns.push_back({"time_utc", "", 'A', width});
@@ -408,7 +408,7 @@ int run_points(const run_options &options, const run_context &context, std::FILE
       request.a.push_back(p[0]);
       request.b.push_back(p[1]);
     }
-    request.page = {1000, iso_utc(options.t, context.digits), viewer_name,
+    request.page = {1000, iso_utc(options.t, context.digits, reading_of(context)), viewer_name,
                     model_name(context.options.model)};
     std::string svg;
     if (disk_picture(source, request, svg, message) != SUNDISK_OK) {

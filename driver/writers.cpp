@@ -143,7 +143,7 @@ class record_writer::row_buffer {
   return end;
 }
 
-record_writer::record_writer(const run_context &run) : run_(run) {
+record_writer::record_writer(const run_context &run) : run_(run), clock_(reading_of(run)) {
   const auto fields = view_fields();
   memos_.resize(2 * fields.size());
   switch (run.format) {
@@ -555,7 +555,7 @@ std::string table_file(const std::string &path) {
 
 void append_fits(const run_context &run, const record &r, std::string &out) {
   const bool earth = run.view == viewpoint::earth;
-  std::string date = iso_utc(r.t, record_digits(run, r));
+  std::string date = iso_utc(r.t, record_digits(run, r), reading_of(run));
   if (!date.empty()) date.pop_back();  // FITS dates carry no zone letter: UTC is their default
   if (run.list)
     append_comment(out, "sundisk: line " + std::to_string(r.line) + ": " + escaped(r.input));
@@ -639,24 +639,35 @@ std::string leap_expiry_warning() {
          "name a newer IERS leap-seconds.list in SUNDISK_LEAPS)\n";
 }
 
-std::string header_line(const sundisk_site &site, double t) {
+namespace {
+
+// The report's instant, to the second, in the run's reading.
+std::string report_when(double t, int reading) {
+  std::string text;
+  if (modern_report_ut(t, reading, text)) return text;
   char when[64];
   sundisk_format_time(when, sizeof when, "UT", 0, t);
+  return when;
+}
+
+}  // namespace
+
+std::string header_line(const sundisk_site &site, double t, int reading) {
+  const std::string when = report_when(t, reading);
   char line[512];
   const int n =
       std::snprintf(line, sizeof line, "Local ephemeris for lon %.2f lat %.2f alt %.0f at %s\n",
-                    site.lon_deg, site.lat_deg, site.alt_m, when);
+                    site.lon_deg, site.lat_deg, site.alt_m, when.c_str());
   return std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
 }
 
 std::string header_line(const run_context &run, double t) {
   std::string line;
   if (run.observer.empty()) {
-    line = header_line(run.site, t);
+    line = header_line(run.site, t, reading_of(run));
   } else {
-    char when[64];
-    sundisk_format_time(when, sizeof when, "UT", 0, t);
-    line = "Ephemeris from " + escaped(run.observer) + " at " + when + "\n";
+    line = "Ephemeris from " + escaped(run.observer) + " at " + report_when(t, reading_of(run)) +
+           "\n";
   }
   // The default model's report stays as it always was.
   if (run.options.model != SUNDISK_MODEL_CLASSIC) {
@@ -736,7 +747,8 @@ std::string rotation_line(const run_context &run, double rotation, double t) {
   return line;
 }
 
-std::string ut_instant(double t) {
+std::string ut_instant(double t, int reading) {
+  if (std::string modern; std::isfinite(t) && modern_report_ut(t, reading, modern)) return modern;
   char when[64];
   if (sundisk_format_time(when, sizeof when, "UT", 0, t) == SUNDISK_OK && std::isfinite(t) &&
       std::fabs(t) < 3.2e13)
@@ -744,15 +756,16 @@ std::string ut_instant(double t) {
   return t > 0 ? "an instant after the year 999999" : "an instant before the year -999999";
 }
 
-std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd) {
+std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd,
+                               int reading) {
   // The ends to the second, inward: an instant past an end never prints as
   // that end.
   double first = 0, last = 0;
   std::string span = "?";
   if (sundisk_time_from_jd(first_jd, 0, SUNDISK_TT, &first) == SUNDISK_OK &&
       sundisk_time_from_jd(last_jd, 0, SUNDISK_TT, &last) == SUNDISK_OK)
-    span = ut_instant(std::ceil(first)) + " to " + ut_instant(std::floor(last));
-  return "sundisk: " + ut_instant(t) + " is outside the table " +
+    span = ut_instant(std::ceil(first), reading) + " to " + ut_instant(std::floor(last), reading);
+  return "sundisk: " + ut_instant(t, reading) + " is outside the table " +
          (path.empty() ? std::string(pleph_default_table()) : path) + " (" + span + ")\n";
 }
 
@@ -776,7 +789,8 @@ std::string table_date(double jd_tt) {
   return text;
 }
 
-std::string iso_utc(double t, int digits) {
+std::string iso_utc(double t, int digits, int reading) {
+  if (std::string modern; modern_iso_utc(t, digits, reading, modern)) return modern;
   char text[48];
   if (sundisk_format_iso(t, "UTC", digits, text, sizeof text) != SUNDISK_OK) return {};
   return text;

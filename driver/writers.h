@@ -56,6 +56,12 @@ struct run_context {
   double leap_expiry_t = HUGE_VAL;
 };
 
+// How a run's clock reads its instants: the precise models read UTC
+// before 1972 and UT before 1960 as the modern conventions do.
+inline int reading_of(const run_context &run) {
+  return run.options.model == SUNDISK_MODEL_CLASSIC ? SUNDISK_READ_CLASSIC : SUNDISK_READ_MODERN;
+}
+
 // The leap_expired value of a record at t: "1" at or after the table's
 // expiry, else "0".
 inline const char *leap_expired_text(const run_context &run, double t) {
@@ -145,7 +151,7 @@ void append_failed(const run_context &run, double t, std::string &out);
 
 // The text report's first line: the site and the instant in UT, to the
 // second; the run's form names its model when it is not the default.
-std::string header_line(const sundisk_site &site, double t);
+std::string header_line(const sundisk_site &site, double t, int reading = SUNDISK_READ_CLASSIC);
 // The same for a run's second viewpoint: the site's line (naming the
 // model when it is not the classic one), or the observer's ("Ephemeris
 // from mars at ...").
@@ -166,7 +172,8 @@ std::string rotation_line(const run_context &run, double rotation, double t);
 // instant and the span's ends (Julian dates of TT) in UT to the second,
 // the ends inward, so that an instant outside never reads as one of them;
 // an empty path names the default table.
-std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd);
+std::string outside_table_note(const std::string &path, double t, double first_jd, double last_jd,
+                               int reading = SUNDISK_READ_CLASSIC);
 
 // What a table covers, for --version.
 struct table_span {
@@ -191,11 +198,11 @@ std::string table_date(double jd_tt);
 // The instant as ISO 8601 UTC with `digits` decimals (milliseconds by
 // default): 2024-04-08T18:17:00.000Z, the proleptic Gregorian calendar at
 // every date; "" beyond the years -999999..999999.
-std::string iso_utc(double t, int digits = 3);
+std::string iso_utc(double t, int digits = 3, int reading = SUNDISK_READ_CLASSIC);
 // An instant in UT to the second as the text report writes it, or, beyond
 // the calendar, how far beyond it lies ("an instant after the year
 // 999999").
-std::string ut_instant(double t);
+std::string ut_instant(double t, int reading = SUNDISK_READ_CLASSIC);
 // The shortest text that reads back as the same double.
 void append_number(std::string &out, double x);
 // A CSV field (RFC 4180): quoted when it holds a separator, a quote, a

@@ -1543,6 +1543,38 @@ TEST(run_test, selftest_leap_expiry_and_earth_orientation) {
 
 namespace {
 
+TEST(run_test, every_model_writes_back_the_instant_it_read) {
+  // A precise model reads these dates as the modern conventions do; its
+  // records must name the instant it read, not the classic reading of it
+  // (which is 1.2 s away in 1967 and minutes before 1960).
+  const struct {
+    const char *given, *iso, *report;
+  } cases[] = {
+      {"1613-06-03T12:00Z", "1613-06-03T12:00:00.000000Z", "1613.06.03_12:00:00_UT"},
+      {"1955-03-01T06:30:15.5Z", "1955-03-01T06:30:15.500000Z", "1955.03.01_06:30:16_UT"},
+      {"1961-01-01T00:00Z", "1961-01-01T00:00:00.000000Z", "1961.01.01_00:00:00_UT"},
+      {"1967-12-31T10:46:42.995Z", "1967-12-31T10:46:42.995000Z", "1967.12.31_10:46:43_UT"},
+      {"1971-12-31T23:59:59Z", "1971-12-31T23:59:59.000000Z", "1971.12.31_23:59:59_UT"},
+      {"2024-04-08T18:17Z", "2024-04-08T18:17:00.000000Z", "2024.04.08_18:17:00_UT"},
+  };
+  for (const auto &c : cases)
+    for (const char *model : {"classic", "iau", "almanac"}) {
+      SCOPED_TRACE(std::string(c.given) + " " + model);
+      const ran csv = run_with({c.given, "-f", "builtin", "-model", model, "-o", "csv"});
+      ASSERT_EQ(csv.status, exit_ok) << csv.err;
+      const auto rows = lines_of(csv.out);
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[1].substr(0, rows[1].find(',')), c.iso);
+      const ran json = run_with({c.given, "-f", "builtin", "-model", model, "-o", "json"});
+      EXPECT_EQ(json.out.rfind(std::string("{\"time_utc\":\"") + c.iso + "\"", 0), 0u) << json.out;
+      const ran text = run_with({c.given, "-f", "builtin", "-model", model});
+      EXPECT_NE(text.out.find(std::string(" at ") + c.report), std::string::npos) << text.out;
+      const ran fits = run_with({c.given, "-f", "builtin", "-model", model, "-o", "fits"});
+      const std::string date(c.iso, std::strlen(c.iso) - 1);
+      EXPECT_NE(fits.out.find("DATE-OBS= '" + date + "'"), std::string::npos) << fits.out;
+    }
+}
+
 TEST(run_test, the_precise_models_read_utc_before_1972_as_it_ran) {
   // sunpy 4.1 (astropy's UTC with its fractional offsets) gives L0
   // 202.75875684240123 deg at this instant; sundisk's iau model agrees
