@@ -106,6 +106,11 @@ TEST(time_modern_test, delta_t_against_the_published_table) {
       {"1800-01-01T00:00Z", 13.7, 1.0, "1800"},
       {"1900-01-01T00:00Z", -2.8, 0.1, "1900"},
       {"1950-01-01T00:00Z", 29.1, 0.1, "1950"},
+      // A sunspot drawing's date against the later model of Stephenson,
+      // Morrison & Hohenkerk (2016, its 2020 table S15: 1600-1650, a0..a3
+      // 109.127, -78.697, 10.505, 3.018 of (y - 1600) / 50): 88.8 s, within
+      // Espenak & Meeus's own 20 s there.
+      {"1613-06-03T12:00Z", 88.8, 20.0, "1613 (SMH 2016)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
