@@ -17,17 +17,11 @@ import warnings
 import numpy as np
 
 import sundisk
+from python_bench import best_of  # this folder's, beside this script
 
 WHEN = "2024-04-08T18:17:00"
 
 
-def best_of(repeats, f):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        f()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def main():
