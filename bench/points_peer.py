@@ -11,7 +11,6 @@ import argparse
 import os
 import re
 import subprocess
-import time
 import warnings
 
 import numpy as np
