@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Both spellings, the value apart or after '='.
     const std::size_t equals = a[0] == '-' ? a.find('=') : std::string::npos;
     const std::string name = canonical(a.substr(0, equals));
-    if (name == "-n" || name == "-to" || name == "-step" || name == "-j") return 0;
+    // A list of points reads standard input, as a list of instants does.
+    if (name == "-n" || name == "-to" || name == "-step" || name == "-j" || name == "-points" ||
+        name == "--points")
+      return 0;
     const bool valued = name == "-f" || name == "-lon" || name == "-lat" || name == "-alt" ||
                         name == "-o" || name == "-model" || name == "-rsun" || name == "-carr" ||
                         name == "-view" || name == "-datekey" || name == "-digits";
@@ -108,6 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const std::string &a : args)
     for (const char *option : {"-header", "-trajectory", "-check", "-eop"})
       from_files = from_files || a.rfind(option, 0) == 0 || a.rfind(std::string("-") + option, 0) == 0;
+  // Points and the picture write a record a point, a FITS file or an SVG
+  // document: their statuses, and what each format's whole form needs.
+  bool points = format == "svg";
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string a = args[i].c_str();
+    if (a == "--") break;
+    points = points || a.rfind("-point", 0) == 0 || a.rfind("--point", 0) == 0;
+  }
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -128,6 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                    // centre's without OBSGEO-X/Y/Z.
                                    : format == "fits" ? (earth_view ? 39 : 42)
                                                       : 5;
+  if (points && !informative && status != sundisk::exit_usage) {
+    check(status == sundisk::exit_ok || status == sundisk::exit_ephemeris_failed);
+    if (status == sundisk::exit_ok && format == "fits") check(out_size % 2880 == 0);
+    if (status == sundisk::exit_ok && format == "svg")
+      check(out_size > 0 && std::strstr(out_text, "</svg>") != nullptr);
+    std::free(out_text);
+    std::free(err_text);
+    return 0;
+  }
   if (from_files && status != sundisk::exit_usage) {
     check(status == sundisk::exit_ok || status == sundisk::exit_ephemeris_failed);
     std::free(out_text);

@@ -177,9 +177,17 @@ void sky(const context &c, double w, double x, double y, const given &g, sundisk
 
 // Longitude in [low, low + 360) from any.
 double wrap_any(double lon_deg, double low_deg) {
-  if (lon_deg < low_deg - 360 || lon_deg >= low_deg + 720)
-    lon_deg -= 360 * std::floor((lon_deg - low_deg) / 360);
+  // fmod is exact at any size; 360 times a whole number of turns is not
+  // once the turns pass 2^53 / 360 (found by the fuzzer: 3e305 deg).
+  if (lon_deg < low_deg - 360 || lon_deg >= low_deg + 720) lon_deg = std::fmod(lon_deg, 360.0);
   return wrap(lon_deg, low_deg);
+}
+
+// A heliographic longitude of any size as the same angle within a turn or
+// two: sines of a huge number of degrees (3e305) are not the angle's.
+double given_longitude(int from, double a) {
+  const bool heliographic = from == SUNDISK_POINTS_HGS || from == SUNDISK_POINTS_HGC;
+  return heliographic && std::fabs(a) >= 720 ? std::fmod(a, 360.0) : a;
 }
 
 // Every value of a point from its hcc place.
@@ -212,7 +220,10 @@ void fill(const context &c, double x, double y, double z, const given &g, sundis
   o.hpc_distance_km = dist;
   sky(c, w, x, y, g, o);
   const double per_dist = 1 / dist;
-  o.mu = (z * w - across2) * per_dist / r;
+  // No vertical at the centre itself, nor past the doubles' range; a
+  // cosine rounded past 1 is 1.
+  const double mu = (z * w - across2) * per_dist / r;
+  o.mu = r > 0 && std::isfinite(mu) ? std::min(std::max(mu, -1.0), 1.0) : nan;
   // In front of the Sun: within the limb and no farther than where the
   // line of sight first meets the sphere.
   const double disc = c.r_km * c.r_km - c.d_km * c.d_km * across2 * per_dist * per_dist;
@@ -434,7 +445,11 @@ SUNDISK_LANES void fill_lanes(const context &c, v4 x, v4 y, v4 z, int from, int 
   }
   if (c.sky_angles) sky_angles_lanes(c, _mm256_sqrt_pd(across2), w, xs, ys, limb, pa);
   const v4 per_dist = 1.0 / dist;
-  const v4 mu = (z * w - across2) * per_dist / r;
+  const v4 raw_mu = (z * w - across2) * per_dist / r;
+  const v4 finite_mu = _mm256_cmp_pd(_mm256_andnot_pd(splat(-0.0), raw_mu),
+                                     splat(std::numeric_limits<double>::infinity()), _CMP_LT_OQ);
+  const v4 mu = where(_mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_GT_OQ), finite_mu),
+                      _mm256_min_pd(_mm256_max_pd(raw_mu, splat(-1.0)), splat(1.0)), nans);
   const v4 disc = c.r_km * c.r_km - c.d_km * c.d_km * across2 * per_dist * per_dist;
   const v4 near = c.d_km * w * per_dist - _mm256_sqrt_pd(disc);
   const v4 on = _mm256_and_pd(at_least(disc, _mm256_setzero_pd()),
@@ -455,7 +470,7 @@ SUNDISK_LANES void fill_lanes(const context &c, v4 x, v4 y, v4 z, int from, int 
       if (mask >> j & 1) _mm256_storeu_pd(&out[at[j]].hpc_x_arcsec + f, point[j]);
   }
   for (int j = 0; j < 4; ++j)
-    if (mask >> j & 1) put_given(c, from, a[at[j]], b[at[j]], out[at[j]]);
+    if (mask >> j & 1) put_given(c, from, given_longitude(from, a[at[j]]), b[at[j]], out[at[j]]);
 }
 
 // Points k0 to k0 + count - 1 (count <= 4) as convert_points has them; a
@@ -471,7 +486,7 @@ SUNDISK_LANES void convert_lanes(const context &q, int from, std::size_t k0, int
   for (int j = 0; j < count; ++j) {
     const std::size_t k = k0 + j;
     at[j] = k;
-    const double x = a[k], y = b[k], third = c ? c[k] : nan;
+    const double x = given_longitude(from, a[k]), y = b[k], third = c ? c[k] : nan;
     const bool plain = std::isfinite(x) && std::isfinite(y) &&
                        (std::isnan(third) || (third >= 0 && third < std::numeric_limits<double>::infinity())) &&
                        (!heliographic || std::fabs(y) <= 90) && from != SUNDISK_POINTS_HCC;
@@ -485,7 +500,7 @@ SUNDISK_LANES void convert_lanes(const context &q, int from, std::size_t k0, int
       } else if (found == 0) {
         fill(q, p[0], p[1], p[2], given{from, x, y}, out[k]);
       } else if (found < 0 && status == SUNDISK_OK) {
-        message = refusal(from, k, x, y, third, why);
+        message = refusal(from, k, a[k], y, third, why);  // as given
         status = SUNDISK_BAD_SITE;
       }
       continue;
@@ -635,9 +650,10 @@ int convert_points(const sundisk_points_viewer &viewer, int from_frame, std::siz
     const double third = c ? c[k] : nan;
     double h[3];
     const char *why = nullptr;
-    const int found = place(q, from_frame, a[k], b[k], third, h, out[k], why);
+    const double x = given_longitude(from_frame, a[k]);
+    const int found = place(q, from_frame, x, b[k], third, h, out[k], why);
     if (found == 0) {
-      fill(q, h[0], h[1], h[2], given{from_frame, a[k], b[k]}, out[k]);
+      fill(q, h[0], h[1], h[2], given{from_frame, x, b[k]}, out[k]);
     } else if (found < 0 && status == SUNDISK_OK) {
       message = refusal(from_frame, k, a[k], b[k], third, why);
       status = SUNDISK_BAD_SITE;
@@ -674,7 +690,7 @@ int rotate_points(const sundisk_points_viewer &from, const sundisk_points_viewer
     double h[3];
     const char *why = nullptr;
     sundisk_point &o = out[k];
-    const int found = place(q1, from_frame, a[k], b[k], third, h, o, why);
+    const int found = place(q1, from_frame, given_longitude(from_frame, a[k]), b[k], third, h, o, why);
     if (found != 0) {
       if (found < 0 && status == SUNDISK_OK) {
         message = refusal(from_frame, k, a[k], b[k], third, why);

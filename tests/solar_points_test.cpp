@@ -310,6 +310,61 @@ TEST_F(points_test, refused_points_are_named_and_the_rest_converted) {
   EXPECT_TRUE(std::isnan(p.hgs_lat_deg));
 }
 
+TEST_F(points_test, a_longitude_of_any_size_is_the_angle_it_names) {
+  // 3.089802219682316e305 deg is 352 deg and a whole number of turns
+  // (fmod is exact); 360 times the turns in floating point is not, and
+  // gave -3.9e289 deg (found by the fuzzer).
+  table_handle table;
+  for (const int model : {SUNDISK_MODEL_CLASSIC, SUNDISK_MODEL_IAU}) {
+    const sundisk_points_viewer v = viewer_at(table.t, instants[0], 0, model);
+    const struct {
+      int frame;
+      double huge, same;
+    } cases[] = {
+        {SUNDISK_POINTS_HGS, 3.089802219682316e305, 352},
+        {SUNDISK_POINTS_HGC, -3.089802219682316e305, -352},
+        {SUNDISK_POINTS_HGS, 1e20, std::fmod(1e20, 360.0)},
+        {SUNDISK_POINTS_HGC, 7200.5, 0.5},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.huge);
+      const sundisk_point huge = one(v, c.frame, c.huge, 12.5), same = one(v, c.frame, c.same, 12.5);
+      EXPECT_EQ(0, std::memcmp(&huge, &same, sizeof huge));
+      EXPECT_GE(huge.hgs_lon_deg, -180);
+      EXPECT_LT(huge.hgs_lon_deg, 180);
+    }
+  }
+}
+
+TEST_F(points_test, mu_is_a_cosine_or_not_a_number) {
+  // The Sun's centre has no vertical; values past the doubles' range none
+  // that can be computed; a cosine rounded past 1 is 1 (found by the
+  // fuzzer: inf at a denormal's distance, 1.00000016 at 1e-159 km).
+  table_handle table;
+  const sundisk_points_viewer v = viewer_at(table.t, instants[0], 2, SUNDISK_MODEL_IAU);
+  const struct {
+    double x, y, z;
+    bool nan_mu;
+  } cases[] = {
+      {0, 0, 0, true},
+      {0, 2.2250738585072014e-308, 5.4309829775e-312, true},
+      {3.14621e-319, 0, 2.27877e-159, false},
+      {2.68491e-08, 2.56726e+151, 2.56737e+151, false},
+      {-2.86171e-133, -1.82744e+273, 2.56737e+151, true},
+      {0, 0, 695700, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.z);
+    const sundisk_point p = one(v, SUNDISK_POINTS_HCC, c.x, c.y, c.z);
+    if (c.nan_mu) {
+      EXPECT_TRUE(std::isnan(p.mu)) << p.mu;
+    } else {
+      EXPECT_GE(p.mu, -1);
+      EXPECT_LE(p.mu, 1);
+    }
+  }
+}
+
 TEST_F(points_test, a_viewer_that_cannot_be_made_is_zeros_and_a_reason) {
   table_handle table;
   const struct {
