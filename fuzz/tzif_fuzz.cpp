@@ -71,7 +71,9 @@ void check_zone(const region_zone &z, const std::vector<std::int64_t> &at) {
     return z.rule && (o == z.rule->standard_s || (z.rule->has_summer && o == z.rule->summer_s));
   };
   for (std::int64_t s : at) {
-    const double clock_s = static_cast<double>(s - unix_to_epoch_s);
+    // In doubles: a transition near the 64-bit ends would overflow the
+    // difference (found by the fuzzer).
+    const double clock_s = static_cast<double>(s) - static_cast<double>(unix_to_epoch_s);
     check(named(region_offset_at_utc(z, clock_s)));
     check(named(region_offset_at_local(z, clock_s)));
   }
