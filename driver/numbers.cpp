@@ -121,8 +121,12 @@ char *write_shortest(char *p, double x) noexcept {
     }
     if (exp10 >= 0) {
       const int whole = exp10 + 1;  // < n <= 17
-      write_digits(p + 1, d.significand, n);
-      for (int k = 0; k < whole; ++k) p[k] = p[k + 1];
+      write_digits(p, d.significand, n);
+      // The fraction's digits one place on, in two fixed blocks (a loop
+      // becomes a call of memmove): p + 34 at most, inside the room.
+      char fraction[16];
+      std::memcpy(fraction, p + whole, sizeof fraction);
+      std::memcpy(p + whole + 1, fraction, sizeof fraction);
       p[whole] = '.';
       return p + n + 1;
     }
