@@ -82,9 +82,8 @@ int selftest(std::FILE *out, std::FILE *err) {
 
 // A leap-second list refused, and a run reaching past the expiry of the
 // table in use (computed all the same), are said once.
-void warn_of_leap_table(const run_options &options, std::FILE *err) {
-  sundisk_leap_info leaps{};
-  sundisk_leap_table(&leaps);
+void warn_of_leap_table(const run_options &options, const sundisk_leap_info &leaps,
+                        std::FILE *err) {
   const char *named = std::getenv("SUNDISK_LEAPS");
   // The system's list may be absent; one the user names may not.
   if (leaps.file_status == SUNDISK_TABLE_DAMAGED ||
@@ -93,7 +92,7 @@ void warn_of_leap_table(const run_options &options, std::FILE *err) {
   if (!options.have_date) return;
   double last = options.t;
   if (options.series) last += static_cast<double>(options.count - 1) * options.step_s;
-  if (!sundisk_past_leap_expiry(last)) return;
+  if (!(last >= leaps.expiry_t)) return;
   std::fputs(leap_expiry_warning().c_str(), err);
 }
 
@@ -114,7 +113,9 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   if (options.kind == run_kind::help) return print(out, err, help_text);
   if (options.kind == run_kind::version) return print(out, err, version());
   if (options.kind == run_kind::selftest) return selftest(out, err);
-  warn_of_leap_table(options, err);
+  sundisk_leap_info leaps{};
+  const bool have_leaps = sundisk_leap_table(&leaps) == SUNDISK_OK;
+  warn_of_leap_table(options, leaps, err);
 
   run_context context;
   context.format = options.format;
@@ -139,8 +140,7 @@ int run(int argc, char **argv, std::FILE *in, std::FILE *out, std::FILE *err) {
   context.date_key = options.date_key;
   context.digits = options.digits;
   context.list = options.list;
-  if (sundisk_leap_info leaps{}; sundisk_leap_table(&leaps) == SUNDISK_OK)
-    context.leap_expiry_t = leaps.expiry_t;
+  if (have_leaps) context.leap_expiry_t = leaps.expiry_t;
   if (options.have_observer) {
     context.observer = options.observer_name;
     context.vantage_ = options.observer;

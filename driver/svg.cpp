@@ -443,10 +443,11 @@ int run_points(const run_options &options, const run_context &context, std::FILE
     }
   }
 
-  // Instants of the list itself are warned of here; the command line's
-  // date was, before the run.
+  // The list's own instants are warned of here, unless the command line's
+  // date already was, before the run: once a run.
+  const bool warned = options.have_date && options.t >= context.leap_expiry_t;
   for (const point_line &line : lines)
-    if (options.points_stdin && line.t != options.t && line.t >= context.leap_expiry_t) {
+    if (options.points_stdin && !warned && line.t >= context.leap_expiry_t) {
       std::fputs(leap_expiry_warning().c_str(), err);
       break;
     }

@@ -374,6 +374,8 @@ TEST(binary_test, instants_past_the_leap_tables_expiry_are_marked_and_warned_of_
       {"a valid newer list: not expired", data + "newer.list", "", {"2027-06-30T12:00Z"}, "00",
        false, false},
       {"... until its own expiry", data + "newer.list", "", {"2027-12-28"}, "11", true, false},
+      {"points of a list after a date, both past it: one warning", "", "2028-01-01 1,2\n",
+       {"2027-01-01", "-points", "-"}, "1", true, false},
       {"an altered list is refused, the built-in table kept", data + "altered.list", "",
        {"2027-06-30T12:00Z"}, "11", true, true},
   };
