@@ -22,6 +22,7 @@
 #include "solar/frames.h"
 #include "solar/observe.h"
 #include "tests/driver_reference.h"
+#include "tests/table_handle.h"
 
 namespace {
 
@@ -71,12 +72,6 @@ ran run_with(std::vector<std::string> args, const std::string &input = "") {
   r.out = slurp(out);
   r.err = slurp(err);
   return r;
-}
-
-bool have_default_table() {
-  std::FILE *f = std::fopen(pleph_default_table(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
 }
 
 double read(const char *text) {

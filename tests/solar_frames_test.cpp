@@ -15,6 +15,7 @@
 #include "solar/frames.h"
 #include "solar/observe.h"
 #include "solar/site.h"
+#include "tests/table_handle.h"
 
 namespace {
 
@@ -23,24 +24,6 @@ using namespace sundisk;
 constexpr double light_km_s = 299792.458;
 // 2019-09-09T18:40:00 UTC and 2003-11-20T12:00:00 UTC as epoch times.
 constexpr double instants[] = {1347129637.0, 848404832.0};
-
-bool have_default_table() {
-  std::FILE *f = std::fopen(pleph_default_table(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
-struct table_handle {
-  sundisk_table *t;
-  table_handle() {
-    char message[512];
-    t = sundisk_table_open(nullptr, message, sizeof message);
-    EXPECT_NE(t, nullptr) << message;
-  }
-  ~table_handle() { sundisk_table_close(t); }
-  table_handle(const table_handle &) = delete;
-  table_handle &operator=(const table_handle &) = delete;
-};
 
 double jd_tt(double t) { return epoch_jd + (t + tt_minus_tai_s) / seconds_per_day; }
 // The table's argument in the iau and almanac models, by ERFA's own series.

@@ -13,6 +13,7 @@
 
 #include "ephemeris/handle.h"
 #include "solar/header.h"
+#include "tests/table_handle.h"
 
 namespace {
 
@@ -357,18 +358,6 @@ TEST(header_test, a_fits_file_reads_the_extension_with_the_solar_cards) {
             SUNDISK_TABLE_DAMAGED);
   EXPECT_EQ(message, "header 1 has no END card (the file ends after 10 cards)");
 }
-
-struct table_handle {
-  sundisk_table *t;
-  table_handle() {
-    char message[512];
-    t = sundisk_table_open(nullptr, message, sizeof message);
-    EXPECT_NE(t, nullptr) << message;
-  }
-  ~table_handle() { sundisk_table_close(t); }
-  table_handle(const table_handle &) = delete;
-  table_handle &operator=(const table_handle &) = delete;
-};
 
 const header::check_row *row_of(const header::check_report &r, const std::string &item) {
   for (const auto &row : r.rows)

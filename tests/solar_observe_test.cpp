@@ -17,28 +17,11 @@
 #include "solar/disk.h"
 #include "solar/observe.h"
 #include "tests/driver_reference.h"
+#include "tests/table_handle.h"
 
 namespace {
 
 using namespace sundisk;
-
-bool have_default_table() {
-  std::FILE *f = std::fopen(pleph_default_table(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
-struct table_handle {
-  sundisk_table *t;
-  explicit table_handle(const char *path = nullptr) {
-    char message[512];
-    t = sundisk_table_open(path, message, sizeof message);
-    EXPECT_NE(t, nullptr) << message;
-  }
-  ~table_handle() { sundisk_table_close(t); }
-  table_handle(const table_handle &) = delete;
-  table_handle &operator=(const table_handle &) = delete;
-};
 
 std::string row_text(const sundisk_view &v) {
   char line[160];

@@ -14,30 +14,13 @@
 #include <vector>
 
 #include "solar/points.h"
+#include "tests/table_handle.h"
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // 2024-04-08T18:17:00 UTC and 2011-02-01T06:00:00 UTC as epoch times.
 constexpr double instants[] = {1491675457.0, 1075615234.0};
-
-bool have_default_table() {
-  std::FILE *f = std::fopen(pleph_default_table(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
-struct table_handle {
-  sundisk_table *t;
-  table_handle() {
-    char message[512];
-    t = sundisk_table_open(nullptr, message, sizeof message);
-    EXPECT_NE(t, nullptr) << message;
-  }
-  ~table_handle() { sundisk_table_close(t); }
-  table_handle(const table_handle &) = delete;
-  table_handle &operator=(const table_handle &) = delete;
-};
 
 // The viewers of the cases: the Earth's centre, Mars, a spacecraft at
 // 0.3 au far off the Earth's line.

@@ -5,19 +5,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/table_handle.h"
 
-struct table_handle {
-  sundisk_table *t;
-  explicit table_handle(const char *path) {
-    char message[512];
-    t = sundisk_table_open(path, message, sizeof message);
-    EXPECT_NE(t, nullptr) << message;
-  }
-  ~table_handle() { sundisk_table_close(t); }
-  table_handle(const table_handle &) = delete;
-  table_handle &operator=(const table_handle &) = delete;
-};
+namespace {
 
 TEST(selftest_test, the_default_table_passes_every_case) {
   table_handle table(nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "solar/trajectory.h"
+#include "tests/table_handle.h"
 
 namespace {
 
@@ -636,12 +637,6 @@ TEST(trajectory_test, the_c_face_sets_its_outputs_on_every_failure) {
 }
 
 // ---- Views: the trajectory against the states given one by one ----------
-
-bool have_default_table() {
-  std::FILE *f = std::fopen(pleph_default_table(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
 
 bool same_view(const sundisk_view &a, const sundisk_view &b) {
   const double *x = &a.dist_au, *y = &b.dist_au;
