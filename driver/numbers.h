@@ -4,6 +4,8 @@
 #define SUNDISK_DRIVER_NUMBERS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace sundisk {
 
@@ -15,6 +17,25 @@ inline constexpr std::size_t shortest_size = 48;
 // room); the end of it.  The bytes of std::to_chars(p, end, x): the fixed
 // or the exponent form, whichever is shorter, fixed on a tie.
 char *write_shortest(char *p, double x) noexcept;
+
+// What a column keeps of its last value: a value that repeats (a site's
+// Earth-fixed place through a series) has its text copied, not made anew.
+struct shortest_memo {
+  std::uint64_t bits = 0;
+  unsigned char size = 0;  // 0: no text kept
+  char text[shortest_size];
+};
+
+// The most numbers write_shortest_fields takes at once.
+inline constexpr std::size_t shortest_batch = 32;
+
+// x[0..count) (count <= shortest_batch) at p, each after prefix[i]: the
+// bytes of write_shortest, or `absent` for a NaN; memo[i] is column i's.
+// Room: the prefixes' bytes and count * max(shortest_size, absent's).
+// Faster than one at a time: the numbers' digits are found side by side.
+char *write_shortest_fields(char *p, const double *x, std::size_t count,
+                            const std::string_view *prefix, std::string_view absent,
+                            shortest_memo *memo) noexcept;
 
 // The room write_fixed wants for a finite x below 1e17 in magnitude, at a
 // precision up to 18 and a width up to 20 (it too writes past the end).

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -80,10 +81,11 @@ class record_writer::row_buffer {
   }
   // The same, the text of the column's last value again when x is that
   // value, bit for bit (a site's Earth-fixed place through a series).
-  void add_number(double x, number_memo &memo, std::string_view absent = {}) {
+  void add_number(double x, shortest_memo &memo, std::string_view absent = {}) {
     if (std::isnan(x)) return add(absent);
     room(shortest_size);
-    end_ = write_number(end_, x, memo);
+    const std::string_view none;
+    end_ = write_shortest_fields(end_, &x, 1, &none, absent, &memo);
   }
   // Room for n bytes (n <= capacity) at the returned end, filled up to
   // the end given to commit: a row's bytes without a check for each.
@@ -123,26 +125,6 @@ class record_writer::row_buffer {
   char *end_ = text_;
 };
 
-[[gnu::always_inline]] inline char *record_writer::write_number(char *p, double x,
-                                                                 number_memo &memo) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  if (bits == memo.bits && memo.size != 0) {
-    std::memcpy(p, memo.text, sizeof memo.text);
-    return p + memo.size;
-  }
-  char *const end = write_shortest(p, x);
-  // The text is kept once the value repeats: copying bytes just written
-  // for every value that changes would cost more than it saves.
-  if (bits == memo.bits) {
-    memo.size = static_cast<unsigned char>(end - p);
-    std::memcpy(memo.text, p, static_cast<std::size_t>(end - p));
-  } else {
-    memo.bits = bits;
-    memo.size = 0;
-  }
-  return end;
-}
-
 record_writer::record_writer(const run_context &run) : run_(run), clock_(reading_of(run)) {
   const auto fields = view_fields();
   memos_.resize(2 * fields.size());
@@ -178,6 +160,7 @@ record_writer::record_writer(const run_context &run) : run_(run), clock_(reading
       }
       // An observer's name may hold a path, so it is quoted as CSV needs.
       append_csv_text(second_, run.observer.empty() ? std::string_view("site") : run.observer);
+      prefixes_.assign(fields.size(), ",");
       break;
     case output_format::json: {
       std::string &mid = head_;
@@ -206,6 +189,7 @@ record_writer::record_writer(const run_context &run) : run_(run), clock_(reading
         keys_size_ += keys_.back().size();
         sep = ',';
       }
+      prefixes_.assign(keys_.begin(), keys_.end());
       second_ = run.observer.empty() ? ",\"site\":" : ",\"observer\":";
       break;
     }
@@ -309,13 +293,13 @@ void record_writer::append_csv(const record &r, std::string &out) {
     const sundisk_view *v = r.o ? (k == 0 ? &r.o->earth : &r.o->site) : nullptr;
     const std::size_t most = lead_.size() + when_text.size() + 1 + viewpoints[k].size() +
                              fields.size() * (1 + shortest_size) + tail.size() + 1;
-    if (most > row_buffer::capacity) {
+    if (most > row_buffer::capacity || fields.size() > shortest_batch) {
       // A table's path too long for the buffer: each part checked.
       row.add(lead_);
       row.add(when_text);
       row.add(',');
       row.add(viewpoints[k]);
-      number_memo *memo = memos_.data() + k * fields.size();
+      shortest_memo *memo = memos_.data() + k * fields.size();
       for (const sundisk_field &f : fields) {
         row.add(',');
         if (v) row.add_number(field_value(*v, f), *memo);
@@ -334,17 +318,12 @@ void record_writer::append_csv(const record &r, std::string &out) {
     put(when_text);
     *p++ = ',';
     put(viewpoints[k]);
-    number_memo *memo = memos_.data() + k * fields.size();
-    for (const sundisk_field &f : fields) {
-      *p++ = ',';
-      // NaN: a quantity the view does not have, an empty field.
-      if (v) {
-        double x;
-        std::memcpy(&x, reinterpret_cast<const unsigned char *>(v) + f.offset, sizeof x);
-        if (!std::isnan(x)) p = write_number(p, x, *memo);
-      }
-      ++memo;
-    }
+    // NaN: a quantity the view does not have, an empty field.
+    double x[shortest_batch];
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      x[i] = v ? field_value(*v, fields[i]) : std::numeric_limits<double>::quiet_NaN();
+    p = write_shortest_fields(p, x, fields.size(), prefixes_.data(), {},
+                              memos_.data() + k * fields.size());
     put(tail);
     *p++ = '\n';
     row.commit(p);
@@ -379,11 +358,11 @@ void record_writer::append_json(const record &r, std::string &out) {
     for (int k = 0; k < 2; ++k) {
       const sundisk_view &v = k == 0 ? r.o->earth : r.o->site;
       row.add(k == 0 ? std::string_view(",\"earth\":") : std::string_view(second_));
-      number_memo *memo = memos_.data() + k * fields.size();
+      shortest_memo *memo = memos_.data() + k * fields.size();
       // The keys are short and the view's size is known: its object takes
       // under a fixed room, checked once (or, past the buffer, each part).
       const std::size_t most = keys_size_ + fields.size() * shortest_size + 1;
-      if (most > row_buffer::capacity) {
+      if (most > row_buffer::capacity || fields.size() > shortest_batch) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
           row.add(keys_[i]);
           row.add_number(field_value(v, fields[i]), memo[i], "null");
@@ -392,18 +371,9 @@ void record_writer::append_json(const record &r, std::string &out) {
         continue;
       }
       char *p = row.reserve(most);
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::memcpy(p, keys_[i].data(), keys_[i].size());
-        p += keys_[i].size();
-        double x;
-        std::memcpy(&x, reinterpret_cast<const unsigned char *>(&v) + fields[i].offset, sizeof x);
-        if (std::isnan(x)) {
-          std::memcpy(p, "null", 4);
-          p += 4;
-        } else {
-          p = write_number(p, x, memo[i]);
-        }
-      }
+      double x[shortest_batch];
+      for (std::size_t i = 0; i < fields.size(); ++i) x[i] = field_value(v, fields[i]);
+      p = write_shortest_fields(p, x, fields.size(), prefixes_.data(), "null", memo);
       row.commit(p);
       row.add('}');
     }
@@ -698,12 +668,6 @@ std::span<const sundisk_field> view_fields() {
   const sundisk_field *fields = nullptr;
   const std::size_t n = sundisk_view_fields(&fields);
   return {fields, n};
-}
-
-double field_value(const sundisk_view &view, const sundisk_field &field) {
-  double x;
-  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&view) + field.offset, sizeof x);
-  return x;
 }
 
 std::string preamble(const run_context &run) {

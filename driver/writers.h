@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -99,7 +100,11 @@ struct record {
 std::span<const sundisk_field> view_fields();
 
 // A view's value of one of those quantities.
-double field_value(const sundisk_view &view, const sundisk_field &field);
+inline double field_value(const sundisk_view &view, const sundisk_field &field) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char *>(&view) + field.offset, sizeof x);
+  return x;
+}
 
 // Text written once before the first record (the CSV header row).
 std::string preamble(const run_context &run);
@@ -118,19 +123,14 @@ class record_writer {
 
  private:
   class row_buffer;
-  struct number_memo {
-    std::uint64_t bits = 0;
-    unsigned char size = 0;  // 0: none yet
-    char text[shortest_size];
-  };
-  static char *write_number(char *p, double x, number_memo &memo);
   void append_text(double t, const observation &o, std::string &out);
   void append_csv(const record &r, std::string &out);
   void append_json(const record &r, std::string &out);
 
   const run_context &run_;
   instant_text clock_;
-  std::vector<number_memo> memos_;  // the earth's columns, then the other view's
+  std::vector<shortest_memo> memos_;  // the earth's columns, then the other view's
+  std::vector<std::string_view> prefixes_;  // before each column: CSV's commas, JSON's keys
   std::string head_, tail_;         // around what each record holds
   std::string tail_expired_;        // CSV: tail_ of a record past the leap table
   bool fast_header_ = false;        // text: head_, the instant, tail_

@@ -85,6 +85,40 @@ TEST(numbers_test, shortest_texts_are_to_chars_bytes_and_read_back) {
   }
 }
 
+// A row of numbers at once gives each one's own text: the values of every
+// kind the layouts part on, NaN as the absent text, a column's repeated
+// value from its memo, through many rows of random bits.
+TEST(numbers_test, a_row_at_once_is_each_number_alone) {
+  const double kinds[] = {0.0,  -0.0, 5e-324, 1e-5, 0.001, 0.0001234, 695700, 1e15,
+                          123456789012345680000.0, 975.4908791804172, -2478601.823114747,
+                          1.7976931348623157e308, inf, -inf, std::nan(""), 12345678901234567.0,
+                          0.1, 9.5, 1e22, 4503599627370496.0};
+  constexpr std::size_t columns = 14;
+  std::vector<std::string_view> prefixes(columns, ",");
+  prefixes[3] = ",\"radius_arcsec\":";  // JSON's keys take the same path
+  prefixes[4] = "";
+  std::vector<shortest_memo> memo(columns);
+  std::mt19937_64 bits(20261224);
+  for (int row = 0; row < 20000; ++row) {
+    double x[columns];
+    for (std::size_t i = 0; i < columns; ++i) {
+      const std::uint64_t b = bits();
+      std::memcpy(&x[i], &b, sizeof x[i]);
+      if (b % 3 == 0) x[i] = kinds[b / 3 % std::size(kinds)];
+      if (i == 5) x[i] = -2478601.823114747;  // a column that repeats: its memo's text
+      if (i == 6) x[i] = row % 4 < 2 ? 0.5 : 1e-300;  // repeats by pairs
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < columns; ++i) {
+      expected += prefixes[i];
+      expected += std::isnan(x[i]) ? std::string("null") : shortest(x[i]);
+    }
+    std::vector<char> text(columns * (shortest_size + 32));
+    char *end = write_shortest_fields(text.data(), x, columns, prefixes.data(), "null", memo.data());
+    ASSERT_EQ(std::string(text.data(), static_cast<std::size_t>(end - text.data())), expected) << row;
+  }
+}
+
 TEST(numbers_test, fixed_texts_are_snprintf_bytes) {
   const struct {
     double x;
