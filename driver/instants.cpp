@@ -79,7 +79,7 @@ struct fields {
 // False where the seconds carry into the next minute, or the year is not
 // of 1600..9999 (one calendar for both texts, four digits): left to the
 // library.
-bool split(double clock_s, int digits, fields &f) noexcept {
+bool split(double clock_s, int digits, fields &f, last_date &cache) noexcept {
   // As the library's split_clock: the quotient may round to the next day,
   // the remainder mends it.
   double day = std::floor(clock_s / day_s);
@@ -96,7 +96,12 @@ bool split(double clock_s, int digits, fields &f) noexcept {
   second -= minute_of_day * 60;  // exact
   f.units = rounded_units(second, digits);
   if (f.units >= 60 * powers_of_ten[digits]) return false;
-  f.d = civil_from_days(static_cast<std::int64_t>(day));
+  const auto whole_day = static_cast<std::int64_t>(day);
+  if (whole_day != cache.day) {
+    const date d = civil_from_days(whole_day);
+    cache = {whole_day, d.year, d.month, d.day};
+  }
+  f.d = {cache.year, cache.month, cache.day_of_month};
   f.hour = minute_of_day / 60;
   f.minute = minute_of_day % 60;
   return f.d.year >= 1600 && f.d.year <= 9999;
@@ -159,7 +164,7 @@ char *instant_text::iso_utc(char *p, double t, int digits) {
   }
   double clock_s;
   fields f;
-  if (digits < 0 || digits > 9 || !clock_at(t, clock_s) || !split(clock_s, digits, f)) {
+  if (digits < 0 || digits > 9 || !clock_at(t, clock_s) || !split(clock_s, digits, f, last_date_)) {
     if (sundisk_format_iso(t, "UTC", digits, p, instant_size) != SUNDISK_OK) return p;
     return p + std::strlen(p);
   }
@@ -189,7 +194,7 @@ char *instant_text::report_ut(char *p, double t) {
   }
   double clock_s;
   fields f;
-  if (!clock_at(t, clock_s) || !split(clock_s, 0, f)) {
+  if (!clock_at(t, clock_s) || !split(clock_s, 0, f, last_date_)) {
     char text[instant_size];
     sundisk_format_time(text, sizeof text, "UT", 0, t);
     const std::size_t n = std::strlen(text);

@@ -6,9 +6,18 @@
 #define SUNDISK_DRIVER_INSTANTS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sundisk {
+
+// The date of the last day an instant_text wrote: a series mostly stays
+// in one day.
+struct last_date {
+  std::int64_t day = INT64_MIN;  // days from the epoch's date; none yet
+  std::int64_t year = 0;
+  int month = 0, day_of_month = 0;
+};
 
 // The room either text wants: 48 bytes always suffice.
 inline constexpr std::size_t instant_size = 48;
@@ -36,6 +45,7 @@ class instant_text {
   int reading_;
   double first_ = 1, last_ = 0;  // where adjust_s_ holds; none yet
   double adjust_s_ = 0;          // clock seconds less epoch time: -(leap steps)
+  last_date last_date_;
 };
 
 // The modern reading's clock before 1972, where it is not the classic one
