@@ -70,9 +70,9 @@ constexpr char two_digits[] =
 }
 
 // The sixteen digits of v < 10^16, leading zeros kept, as the bytes of a
-// 128-bit value, the first digit in the lowest.  In vector lanes where
-// there are: the shortest digits' search keeps the integer multiplier
-// busy, and a row's numbers are worked out side by side.
+// 128-bit value, the first digit in the lowest.  In vector lanes where the
+// processor has them: the shortest digits' search keeps the integer
+// multiplier busy, and a row's numbers are worked out side by side.
 [[gnu::always_inline]] inline uint128 sixteen_digits(std::uint64_t v) noexcept {
   const std::uint64_t high = v / 100000000;
   const std::uint64_t low = v - high * 100000000;
@@ -242,8 +242,8 @@ char *write_shortest(char *p, double x) noexcept {
   return put_shortest(p, x, d);
 }
 
-// Flattened: the search for the digits inlined in the loop costs a tenth
-// less than its calls.
+// Flattened: the digits' search inlined in the loop, not called for each
+// value.
 [[gnu::flatten]] char *write_shortest_fields(char *p, const double *x, std::size_t count,
                                              const std::string_view *prefix, std::string_view absent,
                                              shortest_memo *memo) noexcept {
