@@ -268,16 +268,10 @@ char *write_shortest(char *p, double x) noexcept {
   for (std::size_t i = 0; i < count; ++i)
     if (kind[i] == field_kind::digits) make_digits(d[i]);
   for (std::size_t i = 0; i < count; ++i) {
-    if (prefix[i].size() == 1) {  // CSV's comma, without a call of memcpy
-      *p++ = prefix[i][0];
-    } else {
-      std::memcpy(p, prefix[i].data(), prefix[i].size());
-      p += prefix[i].size();
-    }
+    p = put_text(p, prefix[i]);
     shortest_memo &m = memo[i];
     if (kind[i] == field_kind::absent) {
-      std::memcpy(p, absent.data(), absent.size());
-      p += absent.size();
+      p = put_text(p, absent);
       continue;
     }
     if (kind[i] == field_kind::memo) {

@@ -5,9 +5,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace sundisk {
+
+// s at p; the end.  A short text (a row's comma, key, instant or tail)
+// in two overlapping blocks, without a call of memcpy for each.
+[[gnu::always_inline]] inline char *put_text(char *p, std::string_view s) noexcept {
+  const char *from = s.data();
+  const std::size_t n = s.size();
+  const auto blocks = [&](auto block) {
+    constexpr std::size_t size = decltype(block)::value;
+    char first[size], last[size];
+    std::memcpy(first, from, size);
+    std::memcpy(last, from + n - size, size);
+    std::memcpy(p, first, size);
+    std::memcpy(p + n - size, last, size);
+  };
+  if (n > 32) {
+    std::memcpy(p, from, n);
+  } else if (n >= 16) {
+    blocks(std::integral_constant<std::size_t, 16>{});
+  } else if (n >= 8) {
+    blocks(std::integral_constant<std::size_t, 8>{});
+  } else if (n >= 4) {
+    blocks(std::integral_constant<std::size_t, 4>{});
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    p[0] = first;
+    p[n / 2] = middle;
+    p[n - 1] = last;
+  }
+  return p + n;
+}
 
 // The room write_shortest wants: its longest text is 24 bytes
 // (-2.2250738585072014e-308), and it writes whole blocks past the end.

@@ -310,10 +310,7 @@ void record_writer::append_csv(const record &r, std::string &out) {
       continue;
     }
     char *p = row.reserve(most);
-    const auto put = [&p](std::string_view text) {
-      std::memcpy(p, text.data(), text.size());
-      p += text.size();
-    };
+    const auto put = [&p](std::string_view text) { p = put_text(p, text); };
     put(lead_);
     put(when_text);
     *p++ = ',';

@@ -97,25 +97,41 @@ TEST(numbers_test, a_row_at_once_is_each_number_alone) {
   std::vector<std::string_view> prefixes(columns, ",");
   prefixes[3] = ",\"radius_arcsec\":";  // JSON's keys take the same path
   prefixes[4] = "";
-  std::vector<shortest_memo> memo(columns);
-  std::mt19937_64 bits(20261224);
-  for (int row = 0; row < 20000; ++row) {
-    double x[columns];
-    for (std::size_t i = 0; i < columns; ++i) {
-      const std::uint64_t b = bits();
-      std::memcpy(&x[i], &b, sizeof x[i]);
-      if (b % 3 == 0) x[i] = kinds[b / 3 % std::size(kinds)];
-      if (i == 5) x[i] = -2478601.823114747;  // a column that repeats: its memo's text
-      if (i == 6) x[i] = row % 4 < 2 ? 0.5 : 1e-300;  // repeats by pairs
+  // JSON's null, and CSV's empty field (a view with no data at all).
+  for (const std::string_view absent : {std::string_view("null"), std::string_view()}) {
+    std::vector<shortest_memo> memo(columns);
+    std::mt19937_64 bits(20261224);
+    for (int row = 0; row < 20000; ++row) {
+      double x[columns];
+      for (std::size_t i = 0; i < columns; ++i) {
+        const std::uint64_t b = bits();
+        std::memcpy(&x[i], &b, sizeof x[i]);
+        if (b % 3 == 0) x[i] = kinds[b / 3 % std::size(kinds)];
+        if (i == 5) x[i] = -2478601.823114747;  // a column that repeats: its memo's text
+        if (i == 6) x[i] = row % 4 < 2 ? 0.5 : 1e-300;  // repeats by pairs
+      }
+      std::string expected;
+      for (std::size_t i = 0; i < columns; ++i) {
+        expected += prefixes[i];
+        expected += std::isnan(x[i]) ? std::string(absent) : shortest(x[i]);
+      }
+      std::vector<char> text(columns * (shortest_size + 32));
+      char *end = write_shortest_fields(text.data(), x, columns, prefixes.data(), absent, memo.data());
+      ASSERT_EQ(std::string(text.data(), static_cast<std::size_t>(end - text.data())), expected) << row;
     }
-    std::string expected;
-    for (std::size_t i = 0; i < columns; ++i) {
-      expected += prefixes[i];
-      expected += std::isnan(x[i]) ? std::string("null") : shortest(x[i]);
-    }
-    std::vector<char> text(columns * (shortest_size + 32));
-    char *end = write_shortest_fields(text.data(), x, columns, prefixes.data(), "null", memo.data());
-    ASSERT_EQ(std::string(text.data(), static_cast<std::size_t>(end - text.data())), expected) << row;
+  }
+}
+
+// A text of every length up to past the blocks it is copied in lands
+// whole, and nothing of what follows it is touched.
+TEST(numbers_test, short_texts_are_copied_whole) {
+  const std::string source = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+  for (std::size_t n = 0; n <= source.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::string out(64, '#');
+    char *end = put_text(out.data(), std::string_view(source).substr(0, n));
+    EXPECT_EQ(end, out.data() + n);
+    EXPECT_EQ(out, source.substr(0, n) + std::string(64 - n, '#'));
   }
 }
 
