@@ -102,6 +102,26 @@ int main(int argc, char **argv) {
     sink = s;
   });
 
+  // The search of the numbers whose digits are seventeen, and of the
+  // others, each apart: the two take different paths.
+  std::vector<double> longest, shorter;
+  for (const double x : searched) {
+    const auto d = fmt::detail::dragonbox::to_decimal(x);
+    (d.significand >= 10000000000000000ULL ? longest : shorter).push_back(x);
+  }
+  const auto search_of = [&](const std::vector<double> &xs) {
+    return best_ns(repeats, static_cast<long>(xs.size()), [&] {
+      unsigned long long s = 0;
+      for (const double x : xs) {
+        const auto d = fmt::detail::dragonbox::to_decimal(x);
+        s += d.significand + static_cast<unsigned>(d.exponent);
+      }
+      sink = s;
+    });
+  };
+  const double search_longest = longest.empty() ? 0 : search_of(longest);
+  const double search_shorter = shorter.empty() ? 0 : search_of(shorter);
+
   std::vector<char> text(4 * columns * (sundisk::shortest_size + 1));
   const std::vector<std::string_view> commas(columns, ",");
   std::vector<sundisk::shortest_memo> memo(2 * columns);
@@ -136,14 +156,19 @@ int main(int argc, char **argv) {
     sink = s;
   });
 
+  const auto line = [loop](const std::string &what, double ns) {
+    std::printf("  %-52s %7.1f ns  %.2fx the loop\n", what.c_str(), ns, ns / loop);
+  };
+  char searched_label[96];
+  std::snprintf(searched_label, sizeof searched_label, "the shortest digits' search alone (%.1f numbers)",
+                static_cast<double>(searched.size()) / n);
   std::printf("per instant of a classic CSV series, %ld instants (best of %d):\n", n, repeats);
-  std::printf("  sundisk_observe_with, the bare loop           %7.1f ns\n", loop);
-  std::printf("  the shortest digits' search alone (%4.1f numbers) %7.1f ns  %.2fx the loop\n",
-              static_cast<double>(searched.size()) / n, search, search / loop);
-  std::printf("  the rows' numbers (write_shortest_fields)     %7.1f ns  %.2fx the loop\n", numbers,
-              numbers / loop);
-  std::printf("  the whole records (record_writer)             %7.1f ns  %.2fx the loop\n", records,
-              records / loop);
+  line("sundisk_observe_with, the bare loop", loop);
+  line(searched_label, search);
+  std::printf("    a number of seventeen digits %.1f ns, of fewer %.1f ns, alone\n", search_longest,
+              search_shorter);
+  line("the rows' numbers (write_shortest_fields)", numbers);
+  line("the whole records (record_writer)", records);
   std::printf("  loop + records: %.2fx the loop (the aim: 1.5x)\n", (loop + records) / loop);
   sundisk_table_close(table);
   return 0;
