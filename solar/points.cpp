@@ -71,6 +71,12 @@ constexpr double atan_eighths[9] = {0.0,
                                     0.6435011087932844,
                                     0.7188299996216245,
                                     0.7853981633974483};
+// The series' coefficients, one set for the one-point and four-lane paths,
+// whose bits must agree.
+namespace atan_series {
+constexpr double c3 = -1.0 / 3, c5 = 1.0 / 5, c7 = -1.0 / 7, c9 = 1.0 / 9, c11 = -1.0 / 11,
+                 c13 = 1.0 / 13, c15 = -1.0 / 15;
+}  // namespace atan_series
 
 [[gnu::always_inline]] inline double arctan2(double y, double x) {
   const double ax = std::fabs(x), ay = std::fabs(y);
@@ -84,8 +90,7 @@ constexpr double atan_eighths[9] = {0.0,
   // (q - c) / (1 + q c) without q's rounding.
   const double t = (num - c * den) / (den + c * num), t2 = t * t;
   // Estrin's scheme, the terms in pairs: a shorter chain than Horner's.
-  constexpr double c3 = -1.0 / 3, c5 = 1.0 / 5, c7 = -1.0 / 7, c9 = 1.0 / 9, c11 = -1.0 / 11,
-                   c13 = 1.0 / 13, c15 = -1.0 / 15;
+  using namespace atan_series;
   const double t4 = t2 * t2, t8 = t4 * t4;
   const double series =
       t * ((1 + c3 * t2) + t4 * (c5 + c7 * t2) + t8 * ((c9 + c11 * t2) + t4 * (c13 + c15 * t2)));
@@ -375,8 +380,7 @@ SUNDISK_LANES v4 arctan2_lanes(v4 y, v4 x) {
   const __m128i k = _mm256_cvttpd_epi32(q * 8.0 + 0.5);
   const v4 c = _mm256_cvtepi32_pd(k) * 0.125;
   const v4 t = (num - c * den) / (den + c * num), t2 = t * t;
-  constexpr double c3 = -1.0 / 3, c5 = 1.0 / 5, c7 = -1.0 / 7, c9 = 1.0 / 9, c11 = -1.0 / 11,
-                   c13 = 1.0 / 13, c15 = -1.0 / 15;
+  using namespace atan_series;
   const v4 t4 = t2 * t2, t8 = t4 * t4;
   const v4 series =
       t * ((1.0 + c3 * t2) + t4 * (c5 + c7 * t2) + t8 * ((c9 + c11 * t2) + t4 * (c13 + c15 * t2)));

@@ -31,19 +31,15 @@ struct ran {
   std::string out, err;
 };
 
-// The binary run after the shell words `before` (assignments, a pipe in).
-ran sundisk_after(const std::string &before, const std::vector<std::string> &args) {
+// A shell command run, its standard error kept apart.
+ran shell(const std::string &command) {
   // Cases run in parallel processes: each needs a file of its own.
   std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
   const int fd = mkstemp(err_file.data());
   EXPECT_GE(fd, 0) << err_file;
   close(fd);
-  // A run that does not end by itself is killed, and fails its case.
-  std::string command = before + "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
-  for (const auto &a : args) command += " " + shell_quoted(a);
-  command += " 2>" + shell_quoted(err_file);
   ran r;
-  std::FILE *pipe = popen(command.c_str(), "r");
+  std::FILE *pipe = popen((command + " 2>" + shell_quoted(err_file)).c_str(), "r");
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
   const int w = pclose(pipe);
@@ -54,6 +50,14 @@ ran sundisk_after(const std::string &before, const std::vector<std::string> &arg
   r.err = ss.str();
   std::remove(err_file.c_str());
   return r;
+}
+
+// The binary run after the shell words `before` (assignments, a pipe in).
+ran sundisk_after(const std::string &before, const std::vector<std::string> &args) {
+  // A run that does not end by itself is killed, and fails its case.
+  std::string command = before + "timeout -s KILL 20 " + shell_quoted(SUNDISK_BINARY);
+  for (const auto &a : args) command += " " + shell_quoted(a);
+  return shell(command);
 }
 
 // The binary run with SUNDISK_SITE set to site, or unset when site is null.
@@ -262,24 +266,8 @@ namespace {
 
 // A shell script run with $S the binary, under a timeout that kills it.
 ran script(const std::string &text) {
-  std::string err_file = ::testing::TempDir() + "sundisk_binary_test.XXXXXX";
-  const int fd = mkstemp(err_file.data());
-  close(fd);
-  const std::string command = "S=" + shell_quoted(SUNDISK_BINARY) + " timeout -s KILL 60 bash -c " +
-                              shell_quoted("export S; " + text) + " 2>" + shell_quoted(err_file);
-  ran r;
-  std::FILE *pipe = popen(("S=" + shell_quoted(SUNDISK_BINARY) + "; export S; " + command).c_str(),
-                          "r");
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int w = pclose(pipe);
-  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  std::ifstream e(err_file);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
-  std::remove(err_file.c_str());
-  return r;
+  return shell("S=" + shell_quoted(SUNDISK_BINARY) + " timeout -s KILL 60 bash -c " +
+               shell_quoted("export S; " + text));
 }
 
 std::size_t line_count(const std::string &s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
